@@ -1,0 +1,62 @@
+#include "app/HeadlessService.h"
+
+#include "platform/Win1252.h"
+#include "terminal/TerminalService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace headless {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void printLine(const QString& line) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    std::printf("%s %s\n", qPrintable(stamp), line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int Run(const std::string& folder) {
+    // Signals reach the event loop through a socket pair, the only safe way out of a handler.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        std::perror("plinvard: socketpair");
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    TerminalService service(folder);
+    QObject::connect(&service, &TerminalService::logLineAdded, &printLine);
+    if (!service.Start()) {
+        std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n", service.settings().Porta,
+                     qPrintable(service.ServerSocket1().errorString()));
+        return 2;
+    }
+    if (service.ServerSocket1().isListening()) {
+        printLine(QStringLiteral("Listening for terminals on port %1")
+                      .arg(service.ServerSocket1().listeningPort()));
+    }
+    const int code = QCoreApplication::exec();
+    printLine(QStringLiteral("Stopped"));
+    return code;
+}
+
+} // namespace headless

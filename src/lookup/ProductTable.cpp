@@ -1,0 +1,170 @@
+#include "lookup/ProductTable.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lookup {
+namespace {
+
+constexpr char CR = 13;
+constexpr char LF = 10;
+constexpr char EndOfFile = 26;
+constexpr std::size_t DefaultBufferSize = 1 << 20;
+
+// Closes the descriptor on every path.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~InputFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+
+    // Reads up to count bytes; 0 at the end, -1 on an error.
+    ssize_t read(char* into, std::size_t count) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, into, count);
+            if (n >= 0 || errno != EINTR) {
+                return n;
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Whether a line begins at offset q of data, given the byte before the data's start
+// (before = -1 at the start of the file). A line begins at the start of the file, after
+// a CR, or after the LF that directly follows a CR; the LF after a CR is part of the
+// line end, so no line begins on it.
+bool lineStartsAt(const char* data, std::size_t q, int beforeMinus1, int beforeMinus2) {
+    const int prev = q >= 1 ? static_cast<unsigned char>(data[q - 1]) : beforeMinus1;
+    const int prev2 = q >= 2 ? static_cast<unsigned char>(data[q - 2]) : (q == 1 ? beforeMinus1 : beforeMinus2);
+    if (prev == -2) {
+        return true; // start of the file
+    }
+    if (prev == CR) {
+        return data[q] != LF;
+    }
+    return prev == LF && prev2 == CR;
+}
+
+} // namespace
+
+std::string PesquisaTexto(const std::string& path, std::string_view code) {
+    return PesquisaTexto(path, code, DefaultBufferSize);
+}
+
+std::string PesquisaTexto(const std::string& path, std::string_view code, std::size_t bufferSize) {
+    if (!platform::FileExists(path)) {
+        return std::string(NotConfiguredAnswer);
+    }
+    // A line's first field never holds ";" nor a CR, and no line holds byte 26: such a
+    // code (like the empty one) cannot match, and the quick test never passes for it.
+    if (code.empty() || code.find_first_of(std::string_view("\r;\x1a", 3)) != std::string_view::npos) {
+        return {};
+    }
+    InputFile file(path);
+    if (!file.ok()) {
+        return {};
+    }
+    // A matching line starts with code followed by ";" at a line start.
+    const std::string pattern = std::string(code) + ';';
+    const std::size_t keep = pattern.size() - 1;
+    bufferSize = std::max(bufferSize, pattern.size() * 2);
+    std::vector<char> buffer(bufferSize);
+
+    // The two bytes before buffer[0] in the file; -2 stands for "before the file".
+    int before1 = -2;
+    int before2 = -2;
+    std::size_t filled = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        const ssize_t n = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (n < 0) {
+            return {};
+        }
+        if (n == 0) {
+            atEnd = true;
+        }
+        const std::size_t fresh = filled;
+        filled += static_cast<std::size_t>(n);
+        if (const void* eof = std::memchr(buffer.data() + fresh, EndOfFile, filled - fresh)) {
+            filled = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data());
+            atEnd = true;
+        }
+        const char* data = buffer.data();
+        std::size_t from = 0;
+        while (from + pattern.size() <= filled) {
+            const void* hit = ::memmem(data + from, filled - from, pattern.data(), pattern.size());
+            if (hit == nullptr) {
+                break;
+            }
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            if (!lineStartsAt(data, q, before1, before2)) {
+                from = q + 1;
+                continue;
+            }
+            // Found: the answer is the line up to its CR (or the end of the file).
+            std::string answer;
+            std::size_t lineFrom = q;
+            for (;;) {
+                const void* cr = std::memchr(data + lineFrom, CR, filled - lineFrom);
+                if (cr != nullptr) {
+                    answer.append(data + lineFrom, static_cast<const char*>(cr));
+                    break;
+                }
+                answer.append(data + lineFrom, data + filled);
+                if (atEnd) {
+                    break;
+                }
+                const ssize_t more = file.read(buffer.data(), buffer.size());
+                if (more < 0) {
+                    return {};
+                }
+                filled = static_cast<std::size_t>(more);
+                if (const void* eof = std::memchr(data, EndOfFile, filled)) {
+                    filled = static_cast<std::size_t>(static_cast<const char*>(eof) - data);
+                    atEnd = true;
+                }
+                if (more == 0) {
+                    atEnd = true;
+                }
+                lineFrom = 0;
+            }
+            answer += ';';
+            return answer;
+        }
+        if (atEnd) {
+            break;
+        }
+        // Keep the tail that a match could start in, with the two bytes before it.
+        const std::size_t tail = std::min(keep, filled);
+        const std::size_t tailStart = filled - tail;
+        if (tailStart >= 2) {
+            before2 = static_cast<unsigned char>(data[tailStart - 2]);
+            before1 = static_cast<unsigned char>(data[tailStart - 1]);
+        } else if (tailStart == 1) {
+            before2 = before1;
+            before1 = static_cast<unsigned char>(data[0]);
+        }
+        std::memmove(buffer.data(), data + tailStart, tail);
+        filled = tail;
+    }
+    return {};
+}
+
+} // namespace lookup

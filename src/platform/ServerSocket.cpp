@@ -1,0 +1,87 @@
+#include "platform/ServerSocket.h"
+
+ServerSocket::ServerSocket(QObject* parent) : QObject(parent) {
+    server_.setMaxPendingConnections(64);
+    connect(&server_, &QTcpServer::newConnection, this, &ServerSocket::onNewConnection);
+}
+
+ServerSocket::~ServerSocket() { close(); }
+
+bool ServerSocket::open() {
+    if (server_.isListening()) {
+        return true;
+    }
+    return server_.listen(QHostAddress::AnyIPv4, port_);
+}
+
+void ServerSocket::close() {
+    server_.close();
+    // Closing raises each connection's disconnection, which removes it from the list.
+    while (!connections_.isEmpty()) {
+        QTcpSocket* socket = connections_.first();
+        socket->abort();
+        if (!connections_.isEmpty() && connections_.first() == socket) {
+            onDisconnected(socket);
+        }
+    }
+}
+
+int ServerSocket::positionOf(const QTcpSocket* socket) const {
+    for (int i = 0; i < connections_.size(); ++i) {
+        if (connections_[i] == socket) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::string ServerSocket::remoteAddress(const QTcpSocket* socket) {
+    if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) {
+        return {};
+    }
+    bool ok = false;
+    const quint32 ipv4 = socket->peerAddress().toIPv4Address(&ok);
+    if (!ok) {
+        return {};
+    }
+    return QHostAddress(ipv4).toString().toStdString();
+}
+
+bool ServerSocket::send(QTcpSocket* socket, const char* data, qint64 count) {
+    if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) {
+        return false;
+    }
+    if (socket->bytesToWrite() > WriteBufferLimit) {
+        return true;
+    }
+    socket->write(data, count);
+    return true;
+}
+
+void ServerSocket::onNewConnection() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket->setReadBufferSize(ReadBufferLimit);
+        connections_.append(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit readable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, socket](QAbstractSocket::SocketError error) {
+                    // A peer that closes normally is a disconnection, not an error.
+                    if (error != QAbstractSocket::RemoteHostClosedError) {
+                        emit failed(socket, error);
+                    }
+                });
+        emit accepted(socket);
+    }
+}
+
+void ServerSocket::onDisconnected(QTcpSocket* socket) {
+    const int position = positionOf(socket);
+    if (position < 0) {
+        return;
+    }
+    connections_.removeAt(position);
+    socket->disconnect(this);
+    socket->deleteLater();
+    emit disconnected(socket);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <string>
+
+// An event-driven, non-blocking TCP server with the list of its live connections in order
+// of arrival (the newest last). It delivers four events on the owner's thread:
+// accepted (the new connection is already last in the list), readable, disconnected and
+// error. A connection that is closed reports an empty address and leaves the list as
+// soon as its disconnection is delivered.
+class ServerSocket : public QObject {
+    Q_OBJECT
+public:
+    // Bytes a connection may hold unread before the server stops taking more from the
+    // network (TCP flow control then slows the peer down); keeps memory bounded for a
+    // peer whose bytes are never read.
+    static constexpr qint64 ReadBufferLimit = 64 * 1024;
+    // Bytes queued for sending to one connection beyond which further sends are dropped,
+    // as a full non-blocking send buffer drops them.
+    static constexpr qint64 WriteBufferLimit = 256 * 1024;
+
+    explicit ServerSocket(QObject* parent = nullptr);
+    ~ServerSocket() override;
+
+    void setPort(quint16 port) { port_ = port; }
+    quint16 port() const { return port_; }
+    // Port actually listened on (differs from port() when port() is 0).
+    quint16 listeningPort() const { return server_.serverPort(); }
+
+    // Opens the listener on all IPv4 addresses; false (with errorString()) on failure.
+    bool open();
+    // Closes the listener and drops every connection.
+    void close();
+    bool isListening() const { return server_.isListening(); }
+    QString errorString() const { return server_.errorString(); }
+
+    int connectionCount() const { return static_cast<int>(connections_.size()); }
+    QTcpSocket* connection(int position) const { return connections_.at(position); }
+    int positionOf(const QTcpSocket* socket) const;
+
+    // Remote IPv4 address in dotted text; empty once the connection is no longer connected.
+    static std::string remoteAddress(const QTcpSocket* socket);
+
+    // Writes all bytes unless the connection's send queue is over WriteBufferLimit, in
+    // which case the bytes are dropped. Returns false only when the connection is gone.
+    static bool send(QTcpSocket* socket, const char* data, qint64 count);
+
+signals:
+    void accepted(QTcpSocket* socket);
+    void readable(QTcpSocket* socket);
+    void disconnected(QTcpSocket* socket);
+    void failed(QTcpSocket* socket, QAbstractSocket::SocketError error);
+
+private:
+    void onNewConnection();
+    void onDisconnected(QTcpSocket* socket);
+
+    QTcpServer server_;
+    QList<QTcpSocket*> connections_;
+    quint16 port_ = 0;
+};

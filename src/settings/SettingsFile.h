@@ -1,0 +1,34 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <functional>
+#include <string>
+
+namespace settings {
+
+inline constexpr const char* FileName = "Configuracao.ini";
+
+// Default base address that the settings window offers for the web search.
+inline constexpr const char* DefaultWebURL = "http://www.example.com/consultarphp.php/";
+
+// Reads Configuracao.ini of folder into a Settings record with every default and
+// derivation. A missing or malformed file gives the defaults; nothing is written.
+Settings LoadSettings(const std::string& folder);
+
+// The window's field texts as the loader fills them (with the window's own defaults).
+SettingsFields LoadSettingsFields(const std::string& folder);
+
+// Answer-screen file names of a language code (found, not found).
+std::pair<std::string, std::string> AnswerScreenFiles(int languageCode);
+
+// Rewrites Configuracao.ini of folder from the window's fields. Empty fields that the
+// writer replaces by defaults are changed in fields too, as the window shows them.
+// chooseTable runs when the text table is selected and no table is named (the window's
+// file chooser). The new content replaces the old file only once it is completely
+// written; false when it could not be written, and the old file is then left whole.
+bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sistemaPesquisa,
+                  SettingsFields& fields,
+                  const std::function<void(SettingsFields&)>& chooseTable = {});
+
+} // namespace settings

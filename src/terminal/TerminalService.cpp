@@ -1,0 +1,213 @@
+#include "terminal/TerminalService.h"
+
+#include "lookup/ProductTable.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Win1252.h"
+#include "settings/SettingsFile.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* ClearScreenBytes = "\x1b[H\x1b[J";
+// Bold, two new lines and "     AGUARDE...": 23 bytes.
+constexpr const char* Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
+
+} // namespace
+
+TerminalService::TerminalService(std::string folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), dispatcher_(table_, settings_, *this) {
+    tmTrocaMsg_.setInterval(1000);
+    connect(&server1_, &ServerSocket::accepted, this, &TerminalService::ServerSocket1Accept);
+    connect(&server1_, &ServerSocket::readable, this, &TerminalService::ServerSocket1ClientRead);
+    connect(&server1_, &ServerSocket::disconnected, this,
+            &TerminalService::ServerSocket1ClientDisconnect);
+    connect(&server1_, &ServerSocket::failed, this,
+            [this](QTcpSocket* socket, QAbstractSocket::SocketError) {
+                ServerSocket1ClientError(socket);
+            });
+}
+
+TerminalService::~TerminalService() {
+    tmTrocaMsg_.stop();
+    // Drop the connections without reporting them to a half-destroyed service.
+    server1_.disconnect(this);
+    server1_.close();
+}
+
+bool TerminalService::Start() {
+    LoadSettings();
+    ResetSlots(true);
+    if (settings_.Sistema_Pesquisa != 0 ||
+        platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
+        return SwitchServersOn();
+    }
+    AppendLog(messages_.ObjectText[6]);
+    return true;
+}
+
+void TerminalService::LoadSettings() {
+    settings_ = settings::LoadSettings(folder_);
+    if (!server1_.isListening()) {
+        server1_.setPort(static_cast<quint16>(settings_.Porta));
+    }
+}
+
+void TerminalService::ResetSlots(bool clearAddresses) {
+    for (int slot = 0; slot < MaxTerminals; ++slot) {
+        if (clearAddresses) {
+            table_.Terminals[slot].Address.clear();
+            table_.Terminals[slot].Number = NoSlot;
+        }
+        table_.DisplayTimer[slot] = 1;
+        table_.StandbyScreen[slot] = 2;
+        table_.EntryState[slot] = 0;
+        table_.EntryActive[slot] = false;
+        TerminalKey(slot, 0);
+    }
+}
+
+void TerminalService::Refresh() {
+    LoadSettings();
+    ResetSlots(false);
+    RefreshConnectionLog();
+}
+
+bool TerminalService::SwitchServersOn() {
+    clearLog();
+    if (!server1_.open()) {
+        serversOn_ = false;
+        return false;
+    }
+    serversOn_ = true;
+    emit statusText(QString());
+    return true;
+}
+
+void TerminalService::SwitchServersOff() {
+    server1_.close();
+    serversOn_ = false;
+    emit statusText(win1252::toUnicode(messages_.ObjectText[0]));
+    clearLog();
+}
+
+int TerminalService::FindConnection(const std::string& address) const {
+    if (address.empty()) {
+        return -1;
+    }
+    for (int i = 0; i < server1_.connectionCount(); ++i) {
+        if (ServerSocket::remoteAddress(server1_.connection(i)) == address) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool TerminalService::SendBuffer(int slot, const char* bytes, int count) {
+    if (slot < 0 || slot >= MaxTerminals || count < 0) {
+        return false;
+    }
+    const int position = FindConnection(table_.Terminals[slot].Address);
+    if (position < 0) {
+        return false;
+    }
+    return ServerSocket::send(server1_.connection(position), bytes, count);
+}
+
+bool TerminalService::SendText(int slot, const std::string& text) {
+    return SendBuffer(slot, text.data(), static_cast<int>(text.size()));
+}
+
+void TerminalService::ClearScreen(int slot) { SendText(slot, ClearScreenBytes); }
+
+void TerminalService::clearLog() {
+    log_.clear();
+    emit logCleared();
+}
+
+void TerminalService::AppendLog(const std::string& line) {
+    log_.push_back(line);
+    emit logLineAdded(win1252::toUnicode(line));
+}
+
+void TerminalService::RefreshConnectionLog() {
+    clearLog();
+    for (int i = 0; i < server1_.connectionCount(); ++i) {
+        const std::string address = ServerSocket::remoteAddress(server1_.connection(i));
+        if (address.empty()) {
+            continue;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "%2.2d", i);
+        AppendLog(std::string(number) + " - " + address);
+    }
+}
+
+void TerminalService::ServerSocket1Accept(QTcpSocket* socket) {
+    emit statusText(QString::number(socket->localPort()));
+    const std::string address = ServerSocket::remoteAddress(socket);
+    int slot = table_.FindSlot(address);
+    const bool known = slot != NoSlot;
+    if (!known) {
+        slot = table_.FirstFreeSlot();
+        if (slot == NoSlot || address.empty()) {
+            // Table full: neither closed, recorded nor greeted; its bytes are never read.
+            AppendLog(messages_.MessageBoxCaption[1] + ": " + address);
+            return;
+        }
+        table_.Terminals[slot].Address = address;
+        table_.Terminals[slot].Number = static_cast<std::uint8_t>(slot);
+    } else {
+        // The same terminal again: its older connection goes, so sends reach the new one.
+        for (int i = 0; i + 1 < server1_.connectionCount(); ++i) {
+            QTcpSocket* older = server1_.connection(i);
+            if (older != socket && ServerSocket::remoteAddress(older) == address) {
+                older->close();
+                break;
+            }
+        }
+    }
+    table_.DisplayTimer[slot] = 1;
+    ClearScreen(slot);
+    SendText(slot, Greeting);
+    TerminalKey(slot, 0);
+    if (!tmTrocaMsg_.isActive()) {
+        tmTrocaMsg_.start();
+    }
+    emit terminalAccepted();
+    RefreshConnectionLog();
+}
+
+void TerminalService::ServerSocket1ClientRead(QTcpSocket* socket) {
+    const int slot = table_.FindSlot(ServerSocket::remoteAddress(socket));
+    if (slot == NoSlot) {
+        return; // a refused connection: its bytes stay unread
+    }
+    const QByteArray block = socket->readAll();
+    for (char byte : block) {
+        TerminalKey(slot, static_cast<unsigned char>(byte));
+    }
+    TerminalKey(slot, 0);
+}
+
+void TerminalService::ServerSocket1ClientDisconnect(QTcpSocket*) { RefreshConnectionLog(); }
+
+void TerminalService::ServerSocket1ClientError(QTcpSocket* socket) {
+    socket->abort();
+    RefreshConnectionLog();
+}
+
+std::string TerminalService::PesquisaTexto(const std::string& code) {
+    return lookup::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
+}
+
+void TerminalService::PesquisaRede(int, const std::string&) {
+    // The external search relay is not part of this service yet: the code goes nowhere.
+}
+
+std::string TerminalService::PesquisaHTML(const std::string&) {
+    // The web search is not part of this service yet: every code reads as not found.
+    return {};
+}
+
+void TerminalService::ShowAnswer(int, const std::string&) {}

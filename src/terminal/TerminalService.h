@@ -1,0 +1,99 @@
+#pragma once
+
+#include "language/MessageTables.h"
+#include "platform/ServerSocket.h"
+#include "settings/Settings.h"
+#include "terminal/QueryDispatcher.h"
+#include "terminal/SearchBackends.h"
+#include "terminal/TerminalTable.h"
+
+#include <QObject>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+// The terminal service: the terminal table, the terminal server ServerSocket1 with its
+// four events, the output channel to the terminals, code entry and the connection log.
+// It holds the state that the main window and the headless mode show; everything runs on
+// the thread that owns it, one event at a time.
+class TerminalService : public QObject, public SearchBackends {
+    Q_OBJECT
+public:
+    // folder: the program's folder, ending with "/".
+    explicit TerminalService(std::string folder, QObject* parent = nullptr);
+    ~TerminalService() override;
+
+    const std::string& folder() const { return folder_; }
+    Settings& settings() { return settings_; }
+    TerminalTable& table() { return table_; }
+    MessageTables& messages() { return messages_; }
+    ServerSocket& ServerSocket1() { return server1_; }
+    QTimer& tmTrocaMsg() { return tmTrocaMsg_; }
+
+    // Replaces the search systems and the answer display (tests observe dispatches here).
+    void setBackends(SearchBackends& backends) { dispatcher_.setBackends(backends); }
+
+    // The creation sequence of the service: settings, table reset, then the servers on
+    // unless the product table is selected and its file is missing (the log says so).
+    // False when a listener could not be opened; the servers are then off.
+    bool Start();
+
+    // Reads Configuracao.ini; a changed port applies only while the server is closed.
+    void LoadSettings();
+    void ResetSlots(bool clearAddresses);
+    // The refresh command: settings, slots reset (addresses kept), connection log.
+    void Refresh();
+
+    // Servers on (false when the terminal listener cannot be opened) and off; both
+    // empty the connection log.
+    bool SwitchServersOn();
+    void SwitchServersOff();
+    bool serversOn() const { return serversOn_; }
+
+    void TerminalKey(int slot, unsigned char key) { dispatcher_.TerminalKey(slot, key); }
+
+    // Output channel. A slot reaches its live connection by its recorded address; a free
+    // slot or an offline terminal gives false and nothing is written.
+    int FindConnection(const std::string& address) const;
+    bool SendText(int slot, const std::string& text);
+    bool SendBuffer(int slot, const char* bytes, int count);
+    void ClearScreen(int slot);
+
+    // Connection log: one line "%2.2d - %s" per live connection, plus added notices.
+    const std::vector<std::string>& connectionLog() const { return log_; }
+    void RefreshConnectionLog();
+    void AppendLog(const std::string& line);
+
+    // SearchBackends
+    std::string PesquisaTexto(const std::string& code) override;
+    void PesquisaRede(int slot, const std::string& code) override;
+    std::string PesquisaHTML(const std::string& code) override;
+    void ShowAnswer(int slot, const std::string& answer) override;
+
+    // Events of ServerSocket1.
+    void ServerSocket1Accept(QTcpSocket* socket);
+    void ServerSocket1ClientRead(QTcpSocket* socket);
+    void ServerSocket1ClientDisconnect(QTcpSocket* socket);
+    void ServerSocket1ClientError(QTcpSocket* socket);
+
+signals:
+    void logCleared();
+    void logLineAdded(const QString& line);
+    // Status bar panel 1 of the main window.
+    void statusText(const QString& text);
+    // A terminal was accepted and greeted (the window hides on the first one).
+    void terminalAccepted();
+
+private:
+    void clearLog();
+
+    std::string folder_;
+    Settings settings_;
+    TerminalTable table_;
+    MessageTables messages_;
+    ServerSocket server1_;
+    QTimer tmTrocaMsg_;
+    QueryDispatcher dispatcher_;
+    std::vector<std::string> log_;
+    bool serversOn_ = false;
+};

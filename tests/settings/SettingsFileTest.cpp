@@ -1,0 +1,184 @@
+#include "settings/SettingsFile.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+Settings loadFrom(const std::string& ini) {
+    TempFolder folder;
+    folder.write("Configuracao.ini", ini);
+    return settings::LoadSettings(folder.path());
+}
+
+TEST(LoadSettings, MissingFileGivesEveryDefaultAndWritesNothing) {
+    TempFolder folder;
+    const Settings s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.Porta, 1001);
+    EXPECT_EQ(s.Linguagem, 9);
+    EXPECT_EQ(s.Sistema_Pesquisa, 0);
+    EXPECT_EQ(s.Tabela, "");
+    EXPECT_EQ(s.PortaPesquisa, 5050);
+    EXPECT_EQ(s.URL, "");
+    EXPECT_EQ(s.Arquivo, "");
+    EXPECT_EQ(s.Recurso, "?=");
+    EXPECT_EQ(s.Consulta, 6);
+    EXPECT_EQ(s.Standby, 4);
+    EXPECT_EQ(s.NumCaractereLinha, 13);
+    EXPECT_EQ(s.Moeda, "R$");
+    EXPECT_EQ(s.FoundScreenFile, "Localizado.cfg");
+    EXPECT_EQ(s.NotFoundScreenFile, "Nao_Localizado.cfg");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Configuracao.ini")));
+}
+
+struct UrlCase {
+    const char* name;
+    const char* tipo;
+    const char* url;
+    const char* expected;
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+
+class UrlCompletion : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlCompletion, CompletesOnlyForTheWebSearch) {
+    const UrlCase& c = GetParam();
+    const Settings s = loadFrom(std::string("[Sistema_Pesquisa]\r\nTipo=") + c.tipo + "\r\nURL=" +
+                                c.url + "\r\nRecurso=CODIGO\r\n");
+    EXPECT_EQ(s.URL, c.expected);
+    EXPECT_EQ(s.Recurso, "?CODIGO=");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlCompletion,
+    ::testing::Values(UrlCase{"HostAndPath", "2", "loja.local/consulta", "http://loja.local/consulta/"},
+                      UrlCase{"AlreadyComplete", "2", "http://loja.local/", "http://loja.local/"},
+                      UrlCase{"HttpsGetsPrefix", "2", "https://loja.local/", "http://https://loja.local/"},
+                      UrlCase{"CapitalSchemeGetsPrefix", "2", "HTTP://loja.local", "http://HTTP://loja.local/"},
+                      UrlCase{"Tipo3NotCompleted", "3", "loja.local", "loja.local"},
+                      UrlCase{"Tipo258CountsAs2", "258", "loja.local", "http://loja.local/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadSettings, DerivationsAndOddValues) {
+    Settings s = loadFrom("[Programa]\r\nLinguagem=12\r\nPorta=abc\r\n[Sistema_Pesquisa]\r\nTipo=258\r\n");
+    EXPECT_EQ(s.Linguagem, 12);
+    EXPECT_EQ(s.FoundScreenFile, "Localizado.cfg");
+    EXPECT_EQ(s.Porta, 1001);
+    EXPECT_EQ(s.Sistema_Pesquisa, 2); // modulo 256
+
+    s = loadFrom("[programa]\r\nlinguagem=10\r\n");
+    EXPECT_EQ(s.FoundScreenFile, "Found.cfg");
+    EXPECT_EQ(s.NotFoundScreenFile, "Not_Found.cfg");
+    s = loadFrom("[PROGRAMA]\r\nLINGUAGEM=11\r\n");
+    EXPECT_EQ(s.FoundScreenFile, "Ubicado.cfg");
+    EXPECT_EQ(s.NotFoundScreenFile, "No_Ubicado.cfg");
+}
+
+TEST(LoadSettings, GarbageLongLinesAndDuplicatedSectionsGiveDefaultsOrFirstValues) {
+    std::string ini = std::string("\x00\xff\x01garbage\r\n", 12) + std::string(1 << 20, 'z') + "\r\n";
+    ini += "[Mensagem]\r\nConsulta=9\r\nMoeda=" + std::string(1 << 20, 'M') + "\r\n";
+    ini += "[Mensagem]\r\nConsulta=1\r\nStandby=2\r\n";
+    const Settings s = loadFrom(ini);
+    EXPECT_EQ(s.Consulta, 9);
+    EXPECT_EQ(s.Standby, 4); // only the first [Mensagem] counts
+    EXPECT_EQ(s.Moeda.size(), std::size_t{1} << 20);
+    EXPECT_EQ(s.Porta, 1001);
+}
+
+TEST(LoadSettingsFields, WindowDefaultsDifferFromMemoryDefaults) {
+    TempFolder folder;
+    folder.write("Configuracao.ini", "[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    const SettingsFields f = settings::LoadSettingsFields(folder.path());
+    EXPECT_EQ(f.edMoeda, "$");
+    EXPECT_EQ(f.edRecurso, "CODIGO");
+    EXPECT_EQ(f.edArquivoHtml, "consultarphp.php");
+    EXPECT_EQ(f.edURL, settings::DefaultWebURL);
+    EXPECT_EQ(f.edPorta, "1001");
+    EXPECT_EQ(settings::LoadSettings(folder.path()).Moeda, "R$");
+}
+
+TEST(SaveSettings, TextTableWithDefaultsWritesTheExactLayout) {
+    TempFolder folder;
+    folder.write("Configuracao.ini", "[Velho]\r\nChave=valor\r\n");
+    SettingsFields f;
+    f.TabelaPath = "/dados/produtos.txt";
+    f.edTabelaProduto = "produtos.txt";
+    f.edTempoConsulta = "0"; // replaced by the default
+    f.edMoeda = "R$";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 0, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"), "[Programa]\r\n"
+                                               "Linguagem=9\r\n"
+                                               "Porta=1001\r\n"
+                                               "\r\n"
+                                               "[Sistema_Pesquisa]\r\n"
+                                               "Tipo=0\r\n"
+                                               "Formato=0\r\n"
+                                               "Tabela=/dados/produtos.txt\r\n"
+                                               "\r\n"
+                                               "[Mensagem]\r\n"
+                                               "Consulta=6\r\n"
+                                               "Standby=4\r\n"
+                                               "NumCaractereLinha=13\r\n"
+                                               "Moeda=R$\r\n");
+    EXPECT_EQ(f.edPorta, "1001");
+    EXPECT_EQ(f.edTempoConsulta, "6");
+    const Settings s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.Tabela, "/dados/produtos.txt");
+    EXPECT_EQ(s.Porta, 1001);
+}
+
+TEST(SaveSettings, OtherSystemsDropTheTableKeys) {
+    TempFolder folder;
+    SettingsFields f;
+    f.edPorta = "2001";
+    f.edMoeda = "";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 10, 1, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"),
+              "[Programa]\r\nLinguagem=10\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=1\r\n"
+              "Porta=5050\r\n\r\n[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\n"
+              "Moeda=\r\n");
+    EXPECT_EQ(settings::LoadSettings(folder.path()).Tabela, "");
+
+    f.edURL = "loja.local";
+    f.edArquivoHtml = "p.php";
+    f.edRecurso = "COD";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 3, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"),
+              "[Programa]\r\nLinguagem=9\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=3\r\n"
+              "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=\r\n");
+}
+
+TEST(SaveSettings, EmptyTableRunsTheChooser) {
+    TempFolder folder;
+    SettingsFields f;
+    int asked = 0;
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 0, f, [&](SettingsFields& fields) {
+        ++asked;
+        fields.TabelaPath = "/t.txt";
+        fields.edTabelaProduto = "t.txt";
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(settings::LoadSettings(folder.path()).Tabela, "/t.txt");
+}
+
+TEST(SaveSettings, FailedWriteKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string old = "[Programa]\r\nPorta=3000\r\n";
+    folder.write("Configuracao.ini", old);
+    SettingsFields f;
+    f.TabelaPath = "/t.txt";
+    f.edTabelaProduto = "t.txt";
+    {
+        // The disk fills up after 20 bytes of the new content.
+        FileSizeLimit full(20);
+        EXPECT_FALSE(settings::SaveSettings(folder.path(), 9, 0, f));
+    }
+    EXPECT_EQ(folder.read("Configuracao.ini"), old);
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path().filename(),
+              "Configuracao.ini"); // no temporary file left behind
+}
+
+} // namespace
