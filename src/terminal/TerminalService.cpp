@@ -197,6 +197,17 @@ void TerminalService::ServerSocket1ClientError(QTcpSocket* socket) {
     RefreshConnectionLog();
 }
 
+std::optional<std::string> TerminalService::Lookup(const std::string& code) {
+    switch (settings_.Sistema_Pesquisa) {
+    case 0:
+        return PesquisaTexto(code);
+    case 1:
+        return std::nullopt;
+    default:
+        return PesquisaHTML(code);
+    }
+}
+
 std::string TerminalService::PesquisaTexto(const std::string& code) {
     return lookup::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
 }

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ public:
     bool serversOn() const { return serversOn_; }
 
     void TerminalKey(int slot, unsigned char key) { dispatcher_.TerminalKey(slot, key); }
+
+    // The answer string that the configured search system gives for code, without a
+    // terminal: the technician's check of a table. The external search answers only
+    // through a terminal, so it gives nullopt.
+    std::optional<std::string> Lookup(const std::string& code);
 
     // Output channel. A slot reaches its live connection by its recorded address; a free
     // slot or an offline terminal gives false and nothing is written.

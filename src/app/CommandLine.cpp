@@ -1,0 +1,49 @@
+#include "app/CommandLine.h"
+
+#include "app/HeadlessService.h"
+#include "platform/ProgramFolder.h"
+#include "terminal/TerminalService.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace commandline {
+
+bool Wanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--lookup") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Run(int argc, char** argv) {
+    // Pictures and fonts need a GUI platform; offscreen needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const std::string folder = platform::ProgramFolder();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--lookup") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "usage: plinvard --lookup CODE\n");
+                return 1;
+            }
+            TerminalService service(folder);
+            service.LoadSettings();
+            const auto answer = service.Lookup(argv[i + 1]);
+            if (!answer) {
+                std::fprintf(stderr, "plinvard: the external search program answers only "
+                                     "terminals; --lookup needs the table or web search\n");
+                return 1;
+            }
+            std::fwrite(answer->data(), 1, answer->size(), stdout);
+            std::fputc('\n', stdout);
+            return 0;
+        }
+    }
+    return headless::Run(folder);
+}
+
+} // namespace commandline
