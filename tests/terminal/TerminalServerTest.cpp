@@ -1,0 +1,204 @@
+#include "support/Loopback.h"
+#include "support/TestService.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string ClearScreen = "\x1b[H\x1b[J";
+const std::string Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
+
+QString address(int n) { return QStringLiteral("127.0.0.%1").arg(n); }
+
+// Connects a terminal from 127.0.0.n and reads its clear screen and greeting.
+std::unique_ptr<LoopbackClient> connectTerminal(TestService& t, int n) {
+    auto client = std::make_unique<LoopbackClient>(address(n), t.port());
+    EXPECT_TRUE(client->connected());
+    EXPECT_EQ(client->take(6), ClearScreen);
+    EXPECT_EQ(client->take(23), Greeting);
+    return client;
+}
+
+TEST(TerminalServer, GreetsAndRecordsANewTerminal) {
+    TestService t;
+    ASSERT_TRUE(t.started);
+    QSignalSpy status(t.service.get(), &TerminalService::statusText);
+    auto client = connectTerminal(t, 2);
+    Pump(50);
+    EXPECT_TRUE(client->received().isEmpty()) << "nothing but the greeting";
+    const TerminalTable& table = t.service->table();
+    EXPECT_EQ(table.Terminals[0].Address, "127.0.0.2");
+    EXPECT_EQ(table.Terminals[0].Number, 0);
+    EXPECT_EQ(table.Terminals[1].Number, NoSlot);
+    EXPECT_EQ(table.DisplayTimer[0], 1);
+    EXPECT_EQ(table.EntryState[0], 1);
+    EXPECT_TRUE(t.service->tmTrocaMsg().isActive());
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last().at(0).toString(), QString::number(t.port()));
+    EXPECT_EQ(t.service->connectionLog(), std::vector<std::string>{"00 - 127.0.0.2"});
+}
+
+TEST(TerminalServer, ReconnectFromKnownAddressClosesTheOlderConnection) {
+    TestService t;
+    auto other = connectTerminal(t, 3);
+    auto first = connectTerminal(t, 4);
+    t.service->table().StandbyScreen[1] = 5;
+    t.service->table().DisplayTimer[1] = 9;
+    auto second = connectTerminal(t, 4);
+    EXPECT_TRUE(first->waitDisconnected());
+    EXPECT_TRUE(other->connected());
+    const TerminalTable& table = t.service->table();
+    EXPECT_EQ(table.FindSlot("127.0.0.4"), 1);
+    EXPECT_EQ(table.StandbyScreen[1], 5) << "the slot is reused with its state";
+    EXPECT_EQ(table.DisplayTimer[1], 1);
+    EXPECT_EQ(table.FirstFreeSlot(), 2);
+    // Sends reach the newer connection.
+    EXPECT_TRUE(t.service->SendText(1, "X"));
+    EXPECT_EQ(second->take(1), "X");
+    WaitUntil([&] { return t.service->connectionLog().size() == 2; });
+    EXPECT_EQ(t.service->connectionLog(),
+              (std::vector<std::string>{"00 - 127.0.0.3", "01 - 127.0.0.4"}));
+}
+
+TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
+    TestService t;
+    std::vector<std::unique_ptr<LoopbackClient>> terminals;
+    for (int n = 2; n <= 33; ++n) {
+        terminals.push_back(connectTerminal(t, n));
+    }
+    // A terminal going offline does not free its slot.
+    terminals.front().reset();
+    WaitUntil([&] { return t.service->ServerSocket1().connectionCount() == 31; });
+    EXPECT_EQ(t.service->table().FirstFreeSlot(), NoSlot);
+
+    LoopbackClient refused(address(34), t.port());
+    ASSERT_TRUE(refused.connected());
+    ASSERT_TRUE(WaitUntil([&] { return t.service->connectionLog().size() == 32; }));
+    EXPECT_EQ(t.service->connectionLog().back(), "Erro Socket: 127.0.0.34");
+    refused.send("123\r");
+    Pump(100);
+    EXPECT_TRUE(refused.received().isEmpty()) << "no greeting";
+    EXPECT_TRUE(refused.connected());
+    EXPECT_EQ(t.service->table().FindSlot("127.0.0.34"), NoSlot);
+    QTcpSocket* last = t.service->ServerSocket1().connection(31);
+    EXPECT_EQ(last->bytesAvailable(), 4) << "its bytes stay unread";
+}
+
+TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
+    TestService t;
+    EXPECT_FALSE(t.service->SendText(0, "x"));
+    EXPECT_FALSE(t.service->SendBuffer(31, "x", 1));
+    {
+        auto client = connectTerminal(t, 5);
+    }
+    WaitUntil([&] { return t.service->ServerSocket1().connectionCount() == 0; });
+    const TerminalTable before = t.service->table();
+    EXPECT_FALSE(t.service->SendText(0, "x"));
+    const TerminalTable& after = t.service->table();
+    EXPECT_EQ(after.Terminals[0].Address, before.Terminals[0].Address);
+    EXPECT_EQ(after.DisplayTimer, before.DisplayTimer);
+    EXPECT_EQ(after.EntryText, before.EntryText);
+    EXPECT_EQ(t.service->FindConnection(""), -1);
+}
+
+TEST(TerminalServer, DisconnectKeepsTheSlotAndRenumbersTheLog) {
+    TestService t;
+    auto a = connectTerminal(t, 6);
+    auto b = connectTerminal(t, 7);
+    a.reset();
+    ASSERT_TRUE(WaitUntil([&] { return t.service->connectionLog().size() == 1; }));
+    EXPECT_EQ(t.service->connectionLog().front(), "00 - 127.0.0.7");
+    EXPECT_EQ(t.service->table().FindSlot("127.0.0.6"), 0);
+    auto again = connectTerminal(t, 6);
+    EXPECT_EQ(t.service->table().FindSlot("127.0.0.6"), 0);
+}
+
+TEST(TerminalServer, ServersOffDropsConnectionsAndKeepsSlots) {
+    TestService t;
+    t.service->messages().ObjectText[0] = "Fechado";
+    QSignalSpy status(t.service.get(), &TerminalService::statusText);
+    auto a = connectTerminal(t, 8);
+    t.service->SwitchServersOff();
+    EXPECT_TRUE(a->waitDisconnected());
+    EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("Fechado"));
+    EXPECT_TRUE(t.service->connectionLog().empty());
+    EXPECT_EQ(t.service->table().FindSlot("127.0.0.8"), 0);
+    ASSERT_TRUE(t.service->SwitchServersOn());
+    auto b = connectTerminal(t, 8);
+    EXPECT_EQ(t.service->table().FindSlot("127.0.0.8"), 0);
+}
+
+TEST(TerminalServer, PortInUseFailsToStart) {
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
+    TempFolder folder;
+    folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(occupant.serverPort()) +
+                                         "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    TerminalService service(folder.path());
+    EXPECT_FALSE(service.Start());
+    EXPECT_FALSE(service.ServerSocket1().isListening());
+}
+
+TEST(TerminalServer, MissingTableKeepsServersOffWithANotice) {
+    TempFolder folder;
+    folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n");
+    TerminalService service(folder.path());
+    service.messages().ObjectText[6] = "Configure o Sistema!";
+    EXPECT_TRUE(service.Start());
+    EXPECT_FALSE(service.ServerSocket1().isListening());
+    EXPECT_EQ(service.connectionLog(), std::vector<std::string>{"Configure o Sistema!"});
+}
+
+// Bad input: floods, churn and resets must leave the server serving the others.
+TEST(TerminalServer, SurvivesFloodChurnAndResets) {
+    TestService t;
+    auto steady = connectTerminal(t, 9);
+
+    // 100 MB of key bytes from one terminal.
+    {
+        auto flood = connectTerminal(t, 10);
+        const std::string chunk(1 << 20, 'A');
+        qint64 sent = 0;
+        while (sent < 100LL << 20) {
+            if (flood->socket().bytesToWrite() < (4 << 20)) {
+                flood->socket().write(chunk.data(), static_cast<qint64>(chunk.size()));
+                sent += static_cast<qint64>(chunk.size());
+            }
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return flood->socket().bytesToWrite() == 0; }, 60000));
+    }
+    // 500 connections opened and dropped, some reset mid-send.
+    for (int i = 0; i < 500; ++i) {
+        LoopbackClient c(address(11 + i % 20), t.port());
+        if (i % 2 == 0) {
+            c.send("1234");
+            c.socket().abort();
+        }
+    }
+    Pump(200);
+    EXPECT_TRUE(steady->connected());
+    steady->clear();
+    EXPECT_TRUE(t.service->SendText(0, "ok"));
+    EXPECT_EQ(steady->take(2), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return t.service->ServerSocket1().connectionCount() == 1; }));
+}
+
+TEST(TerminalServer, PeerThatNeverReadsDoesNotGrowTheSendQueueWithoutBound) {
+    TestService t;
+    auto client = connectTerminal(t, 12);
+    client->socket().setReadBufferSize(1);
+    QObject::disconnect(&client->socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+    const std::string screen(1053, 'S');
+    for (int i = 0; i < 20000; ++i) { // about 21 MB offered
+        t.service->SendText(0, screen);
+        if (i % 100 == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    QTcpSocket* server = t.service->ServerSocket1().connection(0);
+    EXPECT_LE(server->bytesToWrite(), ServerSocket::WriteBufferLimit + 1053);
+}
+
+} // namespace

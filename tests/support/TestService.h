@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/TempFolder.h"
+#include "terminal/TerminalService.h"
+
+#include <memory>
+#include <string>
+
+// A terminal service on a temporary program folder, listening on a free port.
+// extraIni is appended to a Configuracao.ini that sets [Programa] Porta=0.
+struct TestService {
+    explicit TestService(const std::string& extraIni = "[Sistema_Pesquisa]\r\nTipo=2\r\n") {
+        folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + extraIni);
+        service = std::make_unique<TerminalService>(folder.path());
+        service->messages().MessageBoxCaption[1] = "Erro Socket";
+        started = service->Start();
+    }
+    quint16 port() const { return service->ServerSocket1().listeningPort(); }
+
+    TempFolder folder;
+    std::unique_ptr<TerminalService> service;
+    bool started = false;
+};
