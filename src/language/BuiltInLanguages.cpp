@@ -301,20 +301,15 @@ constexpr Row Rows[] = {
 };
 // clang-format on
 
-const char* valueOf(const Row& row, int code) {
+const Cell& cellOf(const Row& row, int code) {
     switch (code) {
     case English:
-        return row.english.value;
+        return row.english;
     case Spanish:
-        return row.espanol.value;
+        return row.espanol;
     default:
-        return row.portugues.value;
+        return row.portugues;
     }
-}
-
-const char* keyOf(const Row& row, int code) {
-    const Cell& cell = code == English ? row.english : code == Spanish ? row.espanol : row.portugues;
-    return cell.key != nullptr ? cell.key : row.key;
 }
 
 } // namespace
@@ -330,11 +325,14 @@ std::string BuiltInLanguageText(int code) {
             section = row.section;
             utf8 += std::string("[") + section + "]\r\n";
         }
-        if (const char* value = valueOf(row, code)) {
-            utf8 += std::string(keyOf(row, code)) + "=" + value + "\r\n";
+        const Cell& cell = cellOf(row, code);
+        if (cell.value != nullptr) {
+            utf8 +=
+                std::string(cell.key != nullptr ? cell.key : row.key) + "=" + cell.value + "\r\n";
         }
     }
-    return win1252::fromUnicode(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return win1252::fromUnicode(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 } // namespace language

@@ -59,8 +59,7 @@ int LoadLanguage(const std::string& folder, MessageTables& tables) {
         }
     }
     // The file, not the settings in memory: start-up reads it before any settings exist.
-    const int code =
-        ReadProfileInteger(folder + settings::FileName, "Programa", "Linguagem", 0);
+    const int code = ReadProfileInteger(folder + settings::FileName, "Programa", "Linguagem", 0);
     const ProfileFile file(LanguageFilePath(folder, code));
     readTable(file, "Object.Text", tables.ObjectText, false);
     readTable(file, "MessageBox.Caption", tables.MessageBoxCaption, false);

@@ -1,5 +1,5 @@
-#include "language/BuiltInLanguages.h"
 #include "language/LanguageFiles.h"
+#include "language/BuiltInLanguages.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -18,7 +18,7 @@ std::string expectedFile(const std::string& name) {
 
 // A program folder whose "Language" folder exists, as start-up leaves it.
 class LanguageFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(language::CreateLanguageFolder(folder.path())); }
 
     void storeLanguage(const std::string& value) const {
@@ -36,7 +36,9 @@ struct FileCase {
     const char* file;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BuiltInFile : public LanguageFolder, public ::testing::WithParamInterface<FileCase> {};
 
@@ -52,7 +54,8 @@ TEST_P(BuiltInFile, OneLoadIntoAnEmptyFolderWritesItByteForByte) {
 TEST_P(BuiltInFile, WriteLanguageFileReplacesAnEditedFile) {
     folder.write(std::string("Language/") + GetParam().file, "[Object.Text]\r\n0=edited\r\n");
     ASSERT_TRUE(language::WriteLanguageFile(folder.path(), GetParam().code));
-    EXPECT_EQ(folder.read(std::string("Language/") + GetParam().file), expectedFile(GetParam().file));
+    EXPECT_EQ(folder.read(std::string("Language/") + GetParam().file),
+              expectedFile(GetParam().file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BuiltInFile,
@@ -87,7 +90,9 @@ struct CodeCase {
     const char* objectText6;
 };
 
-void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StoredCode : public LanguageFolder, public ::testing::WithParamInterface<CodeCase> {};
 
@@ -101,7 +106,8 @@ TEST_P(StoredCode, SelectsTheFileAndIsReturned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredCode,
-    ::testing::Values(CodeCase{"NoConfigurationIsZeroAndPortuguese", nullptr, 0, "Configure o Sistema!"},
+    ::testing::Values(CodeCase{"NoConfigurationIsZeroAndPortuguese", nullptr, 0,
+                               "Configure o Sistema!"},
                       CodeCase{"NotANumberIsZero", "abc", 0, "Configure o Sistema!"},
                       CodeCase{"Portuguese", "9", 9, "Configure o Sistema!"},
                       CodeCase{"English", "10", 10, "Unconfigured system"},
@@ -116,7 +122,8 @@ TEST_F(LanguageFolder, FillsEveryTableFromTheFileInForce) {
     EXPECT_EQ(tables.ObjectText[7], "Campo seleccionado %d");
     EXPECT_EQ(tables.MessageBoxCaption[1], "Erro Socket");
     EXPECT_EQ(tables.MessageBoxCaption[4], "Salir");
-    EXPECT_EQ(tables.MessageBoxText[0], "No hay archivo de configuraci\xf3n.\r\n\xbf" "Desea crear?");
+    EXPECT_EQ(tables.MessageBoxText[0], "No hay archivo de configuraci\xf3n.\r\n\xbf"
+                                        "Desea crear?");
     EXPECT_EQ(tables.MessageBoxText[8], "Todos los campos deben estar llenos!");
     EXPECT_EQ(tables.MessageBoxText[17], "B\xfasqueda externa\r\nOff Line");
     EXPECT_EQ(tables.MessageBoxText[18], "Reiniciar la aplicaci\xf3n");

@@ -14,7 +14,9 @@ struct ListCase {
     Items expected;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ListItemsTest : public ::testing::TestWithParam<ListCase> {};
 
@@ -28,11 +30,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"OneElementOverFourPanels", "Socket;", 4, {"Socket", "", "", ""}},
         ListCase{"EmptySecondElementGivesTheSame", "Socket;;", 4, {"Socket", "", "", ""}},
-        ListCase{"SeparatorItemKeepsItsDash", "Visualizar;Desconectar;Atualizar Valores;-;Sair;", 5,
+        ListCase{"SeparatorItemKeepsItsDash",
+                 "Visualizar;Desconectar;Atualizar Valores;-;Sair;",
+                 5,
                  {"Visualizar", "Desconectar", "Atualizar Valores", "-", "Sair"}},
-        ListCase{"BlanksBelongToTheItems", "View;Disconnect;Update;-; Exit;", 5,
+        ListCase{"BlanksBelongToTheItems",
+                 "View;Disconnect;Update;-; Exit;",
+                 5,
                  {"View", "Disconnect", "Update", "-", " Exit"}},
-        ListCase{"ElementsBeyondTheCountIgnored", "Texto;Rede;HTML;Extra;", 3,
+        ListCase{"ElementsBeyondTheCountIgnored",
+                 "Texto;Rede;HTML;Extra;",
+                 3,
                  {"Texto", "Rede", "HTML"}},
         ListCase{"FewerElementsEmptyTheRest", "Texto;", 3, {"Texto", "", ""}},
         ListCase{"LastElementWithoutSemicolonIsLost", "Texto;Rede", 3, {"Texto", "", ""}},
@@ -54,7 +62,9 @@ struct FilterCase {
     const char* expected;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileDialogFilterTest : public ::testing::TestWithParam<FilterCase> {};
 
