@@ -1,0 +1,227 @@
+// Load client for a running plinvard: opens N terminal connections from distinct
+// loopback addresses (127.0.0.2, 127.0.0.3, ...), each sending a code and CR and waiting
+// for its complete 1053-byte screen before sending the next. Reports answered queries
+// per second and the 50th and 99th percentile latency from the CR to the last byte of
+// the answer; every answer is checked for header, length and trailer.
+//
+//   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
+//               [--port 1001] [--pid SERVER_PID]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int GreetingBytes = 6 + 23;
+constexpr int ScreenBytes = 1053;
+const QByteArray Header("\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1024", 25);
+const QByteArray Trailer("\x1b[4i", 4);
+
+struct Options {
+    int terminals = 32;
+    int seconds = 20;
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 1001;
+    QString codes;
+    long pid = 0;
+};
+
+struct Totals {
+    std::vector<qint64> latenciesNs;
+    long answers = 0;
+    long corrupted = 0;
+    long lostConnections = 0;
+};
+
+// One terminal: waits for its greeting and first standby screen, then queries in a loop.
+class Terminal : public QObject {
+public:
+    Terminal(int index, const Options& options, const std::vector<QByteArray>& codes, Totals& totals,
+             const QElapsedTimer& clock)
+        : codes_(codes), totals_(totals), clock_(clock), next_(static_cast<std::size_t>(index)) {
+        connect(&socket_, &QTcpSocket::readyRead, this, &Terminal::onRead);
+        connect(&socket_, &QTcpSocket::disconnected, this, [this] {
+            if (running_) {
+                ++totals_.lostConnections;
+            }
+        });
+        socket_.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + index)), 0);
+        socket_.connectToHost(options.host, options.port);
+        // The first standby screen follows the greeting within a tick; start after it.
+        QTimer::singleShot(1500, this, [this] { startQuerying(); });
+    }
+
+    void stop() { running_ = false; }
+
+private:
+    void startQuerying() {
+        if (started_) {
+            return;
+        }
+        started_ = true;
+        buffer_.clear();
+        sendNext();
+    }
+
+    void sendNext() {
+        if (!running_) {
+            return;
+        }
+        const QByteArray& code = codes_[next_++ % codes_.size()];
+        socket_.write(code + '\r');
+        sentAt_ = clock_.nsecsElapsed();
+        waiting_ = true;
+    }
+
+    void onRead() {
+        buffer_.append(socket_.readAll());
+        if (!started_) {
+            if (buffer_.size() >= GreetingBytes + ScreenBytes) {
+                startQuerying();
+            }
+            return;
+        }
+        while (waiting_ && buffer_.size() >= ScreenBytes) {
+            const qint64 now = clock_.nsecsElapsed();
+            const bool ok = buffer_.startsWith(Header) &&
+                            buffer_.mid(ScreenBytes - Trailer.size(), Trailer.size()) == Trailer;
+            if (ok) {
+                ++totals_.answers;
+                totals_.latenciesNs.push_back(now - sentAt_);
+            } else {
+                ++totals_.corrupted;
+            }
+            buffer_.remove(0, ScreenBytes);
+            waiting_ = false;
+            sendNext();
+        }
+    }
+
+    QTcpSocket socket_;
+    const std::vector<QByteArray>& codes_;
+    Totals& totals_;
+    const QElapsedTimer& clock_;
+    QByteArray buffer_;
+    std::size_t next_;
+    qint64 sentAt_ = 0;
+    bool started_ = false;
+    bool waiting_ = false;
+    bool running_ = true;
+};
+
+long residentKb(long pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* value = argv[i + 1];
+        if (key == "--terminals") {
+            o.terminals = std::clamp(std::atoi(value), 1, 250);
+        } else if (key == "--seconds") {
+            o.seconds = std::max(1, std::atoi(value));
+        } else if (key == "--host") {
+            o.host = QString::fromLocal8Bit(value);
+        } else if (key == "--port") {
+            o.port = static_cast<quint16>(std::atoi(value));
+        } else if (key == "--codes") {
+            o.codes = QString::fromLocal8Bit(value);
+        } else if (key == "--pid") {
+            o.pid = std::atol(value);
+        } else {
+            return false;
+        }
+    }
+    return !o.codes.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
+                             "[--host H] [--port P] [--pid SERVER_PID]\n");
+        return 1;
+    }
+    QFile file(options.codes);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "load_client: cannot read %s\n", qPrintable(options.codes));
+        return 1;
+    }
+    std::vector<QByteArray> codes;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QByteArray code = line.trimmed();
+        if (!code.isEmpty()) {
+            codes.push_back(code);
+        }
+    }
+    if (codes.empty()) {
+        std::fprintf(stderr, "load_client: no codes in %s\n", qPrintable(options.codes));
+        return 1;
+    }
+
+    Totals totals;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<Terminal>> terminals;
+    for (int i = 0; i < options.terminals; ++i) {
+        terminals.push_back(std::make_unique<Terminal>(i, options, codes, totals, clock));
+    }
+    // Measure from the moment every terminal has started querying.
+    long answersAtStart = 0;
+    std::size_t latenciesAtStart = 0;
+    qint64 measuredFrom = 0;
+    QTimer::singleShot(3000, [&] {
+        answersAtStart = totals.answers;
+        latenciesAtStart = totals.latenciesNs.size();
+        measuredFrom = clock.nsecsElapsed();
+    });
+    long rssKb = -1;
+    QTimer::singleShot(3000 + options.seconds * 1000, [&] {
+        rssKb = options.pid ? residentKb(options.pid) : -1;
+        for (auto& t : terminals) {
+            t->stop();
+        }
+        app.quit();
+    });
+    app.exec();
+
+    const double seconds = static_cast<double>(clock.nsecsElapsed() - measuredFrom) / 1e9;
+    std::vector<qint64> lat(totals.latenciesNs.begin() + static_cast<std::ptrdiff_t>(latenciesAtStart),
+                            totals.latenciesNs.end());
+    std::sort(lat.begin(), lat.end());
+    auto percentile = [&](double p) {
+        return lat.empty() ? 0.0 : static_cast<double>(lat[static_cast<std::size_t>(p * (lat.size() - 1))]) / 1e6;
+    };
+    const long answered = totals.answers - answersAtStart;
+    std::printf("terminals %d, %.1f s measured\n", options.terminals, seconds);
+    std::printf("answered %ld (%.0f per second), corrupted %ld, lost connections %ld\n", answered,
+                answered / seconds, totals.corrupted, totals.lostConnections);
+    std::printf("latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(0.50),
+                percentile(0.99), percentile(1.0));
+    if (rssKb >= 0) {
+        std::printf("server resident memory %.1f MB\n", rssKb / 1024.0);
+    }
+    return totals.corrupted == 0 && totals.lostConnections == 0 ? 0 : 2;
+}
