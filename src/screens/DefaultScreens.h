@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <string>
+
+// The default answer screens: screen 0 (not found) and screen 1 (found), in the three
+// languages. folder is the program's folder (a local path ending with "/"); the files live
+// in folder + "Telas/". Texts are written as Windows-1252 bytes.
+namespace screens {
+
+inline constexpr int NotFoundScreen = 0;
+inline constexpr int FoundScreen = 1;
+
+// Writes the default entries of screen which (0 or 1) into its file, key by key: each key
+// written replaces its old value and every other entry of an existing file stays (its
+// background, inversion and other slots). The not-found screen creates the folder first.
+// Throws ScreenError when the folder or the file cannot be written.
+void WriteDefaultScreen(const std::string& folder, int which, int languageCode,
+                        const std::string& notFoundFile, const std::string& foundFile);
+// The same with the language and file names of settings.
+void WriteDefaultScreen(const std::string& folder, int which, const Settings& settings);
+
+// Moves both answer screens to the language newCode: rewrites their MSG and renames them
+// to the new language's names (a rename whose target exists, or whose file is missing, is
+// skipped), then sets settings.FoundScreenFile and NotFoundScreenFile to those names. Does
+// nothing when the found-screen file is missing. Throws ScreenError when a file cannot be
+// written. The loaded screen set keeps its old paths.
+void SwitchAnswerScreens(const std::string& folder, Settings& settings, int newCode);
+
+// The MSG texts of a language code (found, not found), Windows-1252 bytes.
+std::string DefaultFoundText(int languageCode);
+std::string DefaultNotFoundText(int languageCode);
+
+} // namespace screens
