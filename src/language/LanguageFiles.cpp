@@ -26,6 +26,17 @@ void readTable(const ProfileFile& file, const char* section, std::array<std::str
 
 } // namespace
 
+std::string LanguageName(int code) {
+    switch (code) {
+    case English:
+        return "English";
+    case Spanish:
+        return "Espa\xf1ol";
+    default:
+        return "Portugu\xeas";
+    }
+}
+
 std::string LanguageFileName(int code) {
     switch (code) {
     case English:

@@ -12,6 +12,10 @@ inline constexpr int Portuguese = 9;
 inline constexpr int English = 10;
 inline constexpr int Spanish = 11;
 
+// The name of a language as the language list and the setup dialog show it (Windows-1252):
+// "Portugu\xeas", "English", "Espa\xf1ol"; every other code gives the Portuguese name.
+std::string LanguageName(int code);
+
 // The folder of the language files inside the program's folder.
 inline constexpr const char* FolderName = "Language";
 
