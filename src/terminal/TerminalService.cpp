@@ -36,8 +36,10 @@ TerminalService::~TerminalService() {
 }
 
 bool TerminalService::Start() {
+    screens_.Empty();
     LoadSettings();
     ResetSlots(true);
+    screens_.LoadScreenSet(folder_, settings_);
     if (settings_.Sistema_Pesquisa != 0 ||
         platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
         return SwitchServersOn();
@@ -69,6 +71,7 @@ void TerminalService::ResetSlots(bool clearAddresses) {
 
 void TerminalService::Refresh() {
     LoadSettings();
+    screens_.LoadScreenSet(folder_, settings_);
     ResetSlots(false);
     RefreshConnectionLog();
 }
@@ -119,6 +122,14 @@ bool TerminalService::SendText(int slot, const std::string& text) {
 }
 
 void TerminalService::ClearScreen(int slot) { SendText(slot, ClearScreenBytes); }
+
+void TerminalService::RenderScreen(int slot, int screen, const std::string& fields) {
+    // The command is built whole before it is handed over in one send.
+    const int size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
+    if (size > 0) {
+        SendBuffer(slot, bitmap_.data(), size);
+    }
+}
 
 void TerminalService::clearLog() {
     log_.clear();

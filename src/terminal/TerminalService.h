@@ -2,6 +2,8 @@
 
 #include "language/MessageTables.h"
 #include "platform/ServerSocket.h"
+#include "screens/ScreenRenderer.h"
+#include "screens/ScreenSet.h"
 #include "settings/Settings.h"
 #include "terminal/QueryDispatcher.h"
 #include "terminal/SearchBackends.h"
@@ -30,19 +32,23 @@ public:
     MessageTables& messages() { return messages_; }
     ServerSocket& ServerSocket1() { return server1_; }
     QTimer& tmTrocaMsg() { return tmTrocaMsg_; }
+    ScreenSet& screens() { return screens_; }
 
     // Replaces the search systems and the answer display (tests observe dispatches here).
     void setBackends(SearchBackends& backends) { dispatcher_.setBackends(backends); }
 
-    // The creation sequence of the service: settings, table reset, then the servers on
-    // unless the product table is selected and its file is missing (the log says so).
-    // False when a listener could not be opened; the servers are then off.
+    // The creation sequence of the service: screen set emptied, settings, table reset,
+    // screen set loaded, then the servers on unless the product table is selected and its
+    // file is missing (the log says so). False when a listener could not be opened; the
+    // servers are then off. A ScreenError of the screen set passes to the caller with the
+    // servers still off.
     bool Start();
 
     // Reads Configuracao.ini; a changed port applies only while the server is closed.
     void LoadSettings();
     void ResetSlots(bool clearAddresses);
-    // The refresh command: settings, slots reset (addresses kept), connection log.
+    // The refresh command: settings, screen set, slots reset (addresses kept), connection
+    // log. A ScreenError of the screen set passes to the caller.
     void Refresh();
 
     // Servers on (false when the terminal listener cannot be opened) and off; both
@@ -64,6 +70,10 @@ public:
     bool SendText(int slot, const std::string& text);
     bool SendBuffer(int slot, const char* bytes, int count);
     void ClearScreen(int slot);
+    // Draws fields on screen `screen` of the screen set and sends the bitmap command to
+    // slot; nothing is sent for a screen not in the set. A ScreenError (an unreadable
+    // background picture) passes to the caller before anything is sent.
+    void RenderScreen(int slot, int screen, const std::string& fields);
 
     // Connection log: one line "%2.2d - %s" per live connection, plus added notices.
     const std::vector<std::string>& connectionLog() const { return log_; }
@@ -99,6 +109,9 @@ private:
     MessageTables messages_;
     ServerSocket server1_;
     QTimer tmTrocaMsg_;
+    ScreenSet screens_;
+    ScreenRenderer renderer_;
+    screens::BitmapBuffer bitmap_{};
     QueryDispatcher dispatcher_;
     std::vector<std::string> log_;
     bool serversOn_ = false;
