@@ -32,6 +32,15 @@ std::string ReplaceLineBreaks(std::string text, bool firstOnly) {
     return text;
 }
 
+std::string FillPlaceholder(std::string text, std::string_view placeholder,
+                            std::string_view value) {
+    const std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
 std::string FileDialogFilter(int code) {
     switch (code) {
     case English:

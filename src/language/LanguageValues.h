@@ -21,6 +21,11 @@ std::vector<std::string> ListItems(std::string_view list, int count);
 // or every occurrence (check box tool tips).
 std::string ReplaceLineBreaks(std::string text, bool firstOnly);
 
+// text with its first placeholder (such as "%d" or "%s") replaced by value; a text without
+// it comes back unchanged. Language files are the user's to edit, so a text of theirs is
+// never used as a printf format.
+std::string FillPlaceholder(std::string text, std::string_view placeholder, std::string_view value);
+
 // The file-type filter of open and save dialogs, fixed per code (not read from a file):
 // "Text File|*.txt;*.csv;*.dat" for 10, "Archivo Texto|..." for 11, "Arquivo Texto|..."
 // for every other code.

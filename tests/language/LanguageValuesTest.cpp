@@ -56,6 +56,14 @@ TEST(ReplaceLineBreaks, FirstOnlyKeepsLaterMarkersAsSixCharacters) {
     EXPECT_EQ(language::ReplaceLineBreaks("#13#1", false), "#13#1");
 }
 
+TEST(FillPlaceholder, ReplacesOnlyTheFirstAndNeverFormats) {
+    EXPECT_EQ(language::FillPlaceholder("Porta Socket %d em uso.", "%d", "1001"),
+              "Porta Socket 1001 em uso.");
+    EXPECT_EQ(language::FillPlaceholder("%d and %d", "%d", "7"), "7 and %d");
+    EXPECT_EQ(language::FillPlaceholder("%s %d %n", "%d", "5"), "%s 5 %n");
+    EXPECT_EQ(language::FillPlaceholder("no number", "%d", "5"), "no number");
+}
+
 struct FilterCase {
     const char* name;
     int code;

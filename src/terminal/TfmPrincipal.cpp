@@ -1,0 +1,429 @@
+#include "terminal/TfmPrincipal.h"
+
+#include "language/ApplyLanguage.h"
+#include "language/ComponentKinds.h"
+#include "language/LanguageFiles.h"
+#include "language/LanguageValues.h"
+#include "platform/DesktopPrograms.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Win1252.h"
+#include "screens/DefaultScreens.h"
+#include "settings/SettingsFile.h"
+#include "terminal/PrincipalImages.h"
+#include "terminal/TerminalService.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Pictures of the image list that the window's state is recorded in.
+constexpr int ServersOnImage = 3;
+constexpr int ServersOffImage = 4;
+constexpr const char* ImageProperty = "imageIndex";
+
+// Texts of the window's design (Windows-1252), before a language is applied.
+QString design(const char* win1252Text) {
+    return win1252::toUnicode(win1252Text);
+}
+
+} // namespace
+
+TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      service_(service), trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()) {
+    setObjectName(QStringLiteral("fmPrincipal"));
+    setWindowTitle(design(Title));
+    setWindowIcon(images::ProgramIcon());
+    OpenFolder = platform::OpenFolder;
+    OpenTextFile = platform::OpenTextFile;
+
+    buildToolBar();
+    buildStatusBar();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildLanguageList();
+    layout->addWidget(Panel1);
+    mmConexoes = new QPlainTextEdit(central);
+    mmConexoes->setObjectName(QStringLiteral("mmConexoes"));
+    mmConexoes->setReadOnly(true);
+    QFont logFont = mmConexoes->font();
+    logFont.setPixelSize(16);
+    logFont.setBold(true);
+    mmConexoes->setFont(logFont);
+    layout->addWidget(mmConexoes);
+    setCentralWidget(central);
+    buildTray();
+
+    resize(357, 433);
+    if (const QScreen* desktop = screen()) {
+        move(desktop->availableGeometry().center() - rect().center());
+    }
+
+    connect(&service_, &TerminalService::logCleared, mmConexoes, &QPlainTextEdit::clear);
+    connect(&service_, &TerminalService::logLineAdded, mmConexoes,
+            &QPlainTextEdit::appendPlainText);
+    connect(&service_, &TerminalService::statusText, StatusPanel(1), &QLabel::setText);
+    connect(&service_, &TerminalService::terminalAccepted, this, &TfmPrincipal::onTerminalAccepted);
+
+    // Creation: the service loads the settings, resets the table and the screens, and
+    // switches the servers on as the tbConectar command would (its button showing "off").
+    HideOnFirstTerminal = true;
+    const bool started = service_.Start();
+    showLanguageImage();
+    if (service_.serversOn()) {
+        showServersOn(true);
+    }
+    if (!started) {
+        reportListenerFailure();
+        setImage(*tbConectar, ServersOffImage);
+        setImage(*miDesconectar, ServersOffImage);
+        StatusPanel(1)->setText(win1252::toUnicode(service_.messages().ObjectText[0]));
+    }
+}
+
+TfmPrincipal::~TfmPrincipal() {
+    // The message tables live as long as this window.
+    service_.messages().clear();
+    MayClose = true;
+}
+
+void TfmPrincipal::buildToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(ToolBar1);
+    auto button = [this](const char* name, int image, const char* hint) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QLatin1String(name));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAutoRaise(true);
+        b->setToolTip(design(hint));
+        setImage(*b, image);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    tbExplorar = button("tbExplorar", 0, "Explorar");
+    tbArquivoINI = button("tbArquivoINI", 1, "Arquivo Configura\xe7\xe3o");
+    tbRefresh = button("tbRefresh", 2, "Atualizar Valores");
+    tbLinguagem = button("tbLinguagem", language::Portuguese, "Linguagem");
+    ToolBar1->addSeparator();
+    tbConectar = button("tbConectar", ServersOffImage, "Conectado");
+    tbConfiguracao = button("tbConfiguracao", 5, "Configura\xe7\xe3o do sistema");
+    ToolBar1->addSeparator();
+    tbSair = button("tbSair", 7, "Finalizar aplicativo");
+
+    connect(tbExplorar, &QToolButton::clicked, this, &TfmPrincipal::tbExplorarClick);
+    connect(tbArquivoINI, &QToolButton::clicked, this, &TfmPrincipal::tbArquivoINIClick);
+    connect(tbRefresh, &QToolButton::clicked, this, &TfmPrincipal::tbRefreshClick);
+    connect(tbLinguagem, &QToolButton::clicked, this, &TfmPrincipal::tbLinguagemClick);
+    connect(tbConectar, &QToolButton::clicked, this, &TfmPrincipal::tbConectarClick);
+    connect(tbConfiguracao, &QToolButton::clicked, this, &TfmPrincipal::tbConfiguracaoClick);
+    connect(tbSair, &QToolButton::clicked, this, &TfmPrincipal::tbSairClick);
+    // Releasing the mouse over any other command button closes the language list.
+    for (QToolButton* b : {tbExplorar, tbArquivoINI, tbRefresh, tbConectar, tbConfiguracao}) {
+        connect(b, &QToolButton::released, this, &TfmPrincipal::hideLanguageList);
+    }
+    tbConectar->installEventFilter(this);
+}
+
+void TfmPrincipal::buildLanguageList() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    lbLinguagem = new QLabel(design("Linguagem"), Panel1);
+    lbLinguagem->setObjectName(QStringLiteral("lbLinguagem"));
+    lvLinguagem = new QListWidget(Panel1);
+    lvLinguagem->setObjectName(QStringLiteral("lvLinguagem"));
+    lvLinguagem->setViewMode(QListView::IconMode);
+    lvLinguagem->setFlow(QListView::LeftToRight);
+    lvLinguagem->setWrapping(false);
+    lvLinguagem->setMovement(QListView::Static);
+    lvLinguagem->setIconSize(QSize(32, 32));
+    lvLinguagem->setGridSize(QSize(96, 56));
+    lvLinguagem->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvLinguagem->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvLinguagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvLinguagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvLinguagem->setFixedHeight(64);
+    // An entry's picture number is its language code.
+    for (const int code : {language::Portuguese, language::English, language::Spanish}) {
+        auto* entry = new QListWidgetItem(images::PrincipalIcon(code),
+                                          win1252::toUnicode(language::LanguageName(code)));
+        entry->setData(Qt::UserRole, code);
+        lvLinguagem->addItem(entry);
+    }
+    layout->addWidget(lbLinguagem);
+    layout->addWidget(lvLinguagem);
+    lbLinguagem->hide();
+    lvLinguagem->hide();
+    connect(lvLinguagem->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfmPrincipal::lvLinguagemSelectItem);
+}
+
+void TfmPrincipal::buildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const struct {
+        const char* text;
+        int width;
+    } panels[] = {{"Socket 1", 50}, {"", 120}, {"Socket 2", 50}, {"", 50}};
+    for (const auto& panel : panels) {
+        auto* label = new QLabel(design(panel.text), StatusBar1);
+        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        label->setMinimumWidth(panel.width);
+        StatusBar1->addWidget(label, &panel == &panels[3] ? 1 : 0);
+    }
+    setStatusBar(StatusBar1);
+}
+
+void TfmPrincipal::buildTray() {
+    pmPrincipal = new QMenu(this);
+    pmPrincipal->setObjectName(QStringLiteral("pmPrincipal"));
+    auto item = [this](const char* text, int image) {
+        QAction* action = pmPrincipal->addAction(design(text));
+        setImage(*action, image);
+        return action;
+    };
+    miVisualizar = item("Visualizar", 8);
+    miDesconectar = item("Desconectar", ServersOnImage);
+    miAtualizar = item("Atualizar Valores", 2);
+    pmPrincipal->addSeparator();
+    miSair = item("Sair", 7);
+    connect(miVisualizar, &QAction::triggered, this, &TfmPrincipal::VisualizarClick);
+    connect(miDesconectar, &QAction::triggered, this, &TfmPrincipal::tbConectarClick);
+    connect(miAtualizar, &QAction::triggered, this, &TfmPrincipal::tbRefreshClick);
+    connect(miSair, &QAction::triggered, this, &TfmPrincipal::SairClick);
+
+    TrayIcon1 = new QSystemTrayIcon(images::ProgramIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(design(Title));
+    TrayIcon1->setContextMenu(pmPrincipal);
+    if (trayAvailable_) {
+        TrayIcon1->show();
+    }
+}
+
+void TfmPrincipal::setImage(QObject& item, int index) {
+    item.setProperty(ImageProperty, index);
+    const QIcon icon = images::PrincipalIcon(index);
+    if (auto* button = qobject_cast<QToolButton*>(&item)) {
+        button->setIcon(icon);
+    } else if (auto* action = qobject_cast<QAction*>(&item)) {
+        action->setIcon(icon);
+    }
+}
+
+int TfmPrincipal::ImageOf(const QObject& item) {
+    const QVariant index = item.property(ImageProperty);
+    return index.isValid() ? index.toInt() : -1;
+}
+
+int TfmPrincipal::LanguageCode() const {
+    return ImageOf(*tbLinguagem);
+}
+
+QLabel* TfmPrincipal::StatusPanel(int index) const {
+    return language::StatusPanels(*StatusBar1).value(index);
+}
+
+void TfmPrincipal::showLanguageImage() {
+    setImage(*tbLinguagem, service_.settings().Linguagem);
+}
+
+void TfmPrincipal::showServersOn(bool on) {
+    setImage(*tbConectar, on ? ServersOnImage : ServersOffImage);
+    setImage(*miDesconectar, on ? ServersOnImage : ServersOffImage);
+    miDesconectar->setText(win1252::toUnicode(service_.messages().ObjectText[on ? 2 : 1]));
+}
+
+void TfmPrincipal::reportListenerFailure() {
+    const MessageTables& m = service_.messages();
+    const std::string text = language::FillPlaceholder(
+        m.MessageBoxText[1], "%d", std::to_string(service_.ServerSocket1().port()));
+    QMessageBox box(QMessageBox::Critical, win1252::toUnicode(m.MessageBoxCaption[1]),
+                    win1252::toUnicode(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TfmPrincipal::tbConectarClick() {
+    if (ImageOf(*tbConectar) == ServersOnImage) {
+        showServersOn(false);
+        service_.SwitchServersOff();
+        return;
+    }
+    showServersOn(true);
+    if (!service_.SwitchServersOn()) {
+        // The button keeps showing "on", as after any command it ran; the box says why
+        // nothing listens, and the next press switches off.
+        reportListenerFailure();
+    }
+}
+
+void TfmPrincipal::tbRefreshClick() {
+    service_.Refresh();
+    showLanguageImage();
+}
+
+void TfmPrincipal::tbExplorarClick() {
+    OpenFolder(service_.folder());
+}
+
+void TfmPrincipal::tbArquivoINIClick() {
+    const std::string path = service_.folder() + settings::FileName;
+    if (platform::FileExists(path)) {
+        OpenTextFile(path);
+        return;
+    }
+    const MessageTables& m = service_.messages();
+    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[0]),
+                    win1252::toUnicode(m.MessageBoxText[0]), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    if (box.exec() == QMessageBox::Yes) {
+        tbConfiguracaoClick();
+    }
+}
+
+void TfmPrincipal::tbConfiguracaoClick() {
+    emit configurationRequested();
+}
+
+void TfmPrincipal::tbLinguagemClick() {
+    const bool show = lvLinguagem->isHidden();
+    lbLinguagem->setVisible(show);
+    lvLinguagem->setVisible(show);
+}
+
+void TfmPrincipal::hideLanguageList() {
+    lbLinguagem->hide();
+    lvLinguagem->hide();
+}
+
+void TfmPrincipal::tbSairClick() {
+    const MessageTables& m = service_.messages();
+    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[4]),
+                    win1252::toUnicode(m.MessageBoxText[2]), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    if (box.exec() == QMessageBox::Yes) {
+        SairClick();
+    } else {
+        HideWindow();
+    }
+}
+
+void TfmPrincipal::VisualizarClick() {
+    if (isVisible() && !isMinimized()) {
+        HideWindow();
+    } else {
+        ShowWindow();
+    }
+}
+
+void TfmPrincipal::SairClick() {
+    MayClose = true;
+    close();
+}
+
+void TfmPrincipal::HideWindow() {
+    if (trayAvailable_) {
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
+void TfmPrincipal::ShowWindow() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfmPrincipal::onTerminalAccepted() {
+    if (HideOnFirstTerminal) {
+        HideWindow();
+        HideOnFirstTerminal = false;
+    }
+}
+
+void TfmPrincipal::lvLinguagemSelectItem(const QItemSelection& selected,
+                                         const QItemSelection& deselected) {
+    // Every entry whose selection state changed, the one losing it first; the switch
+    // itself ignores the entry of the language in force.
+    for (const QItemSelection* change : {&deselected, &selected}) {
+        for (const QModelIndex& entry : change->indexes()) {
+            LanguageSwitch(entry.data(Qt::UserRole).toInt());
+        }
+    }
+}
+
+void TfmPrincipal::LanguageSwitch(int code) {
+    if (code == LanguageCode()) {
+        return;
+    }
+    const std::string& folder = service_.folder();
+    try {
+        screens::SwitchAnswerScreens(folder, service_.settings(), code);
+    } catch (const std::exception&) {
+        // A screen file that cannot be written keeps its language; the switch goes on.
+    }
+    service_.settings().Linguagem = code;
+    showLanguageImage();
+    WriteProfileString(folder + settings::FileName, "Programa", "Linguagem", std::to_string(code));
+    ConfigLanguagePending = true;
+    language::ApplyLanguage(*this, folder, code);
+    language::LoadLanguage(folder, service_.messages());
+    // The new texts of the other windows and of the terminals need a restart.
+    mmConexoes->setPlainText(win1252::toUnicode(service_.messages().MessageBoxText[18]));
+    ShowWindow();
+}
+
+void TfmPrincipal::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (LanguagePending) {
+        LanguagePending = false;
+        language::ApplyLanguage(*this, service_.folder(), LanguageCode());
+    }
+}
+
+void TfmPrincipal::closeEvent(QCloseEvent* event) {
+    if (!MayClose) {
+        HideWindow();
+        event->ignore();
+        return;
+    }
+    service_.tmTrocaMsg().stop();
+    service_.SwitchServersOff();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TfmPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tbConectar && event->type() == QEvent::Enter) {
+        const bool listening = service_.ServerSocket1().isListening();
+        tbConectar->setToolTip(
+            win1252::toUnicode(service_.messages().ObjectText[listening ? 3 : 4]));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+class QAction;
+class QItemSelection;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QSystemTrayIcon;
+class QToolBar;
+class QToolButton;
+class TerminalService;
+
+// The server's control window (form fmPrincipal): the connection log, the tool bar that
+// switches the servers, reloads the settings, opens the program's folder and its
+// Configuracao.ini, chooses the language and ends the program, and the tray icon that the
+// program lives in once a terminal has connected. It starts the service it is given when
+// it is created and shows the service's state; the rules live in the service.
+class TfmPrincipal : public QMainWindow {
+    Q_OBJECT
+  public:
+    // The window's caption, the tray icon's tip and the application's title (Windows-1252).
+    static constexpr const char* Title = "Plinvard - Ombrena Tecnologia Ltda";
+
+    // Runs the creation sequence: the service starts (settings, terminal table, screens,
+    // servers on unless the product table is chosen and missing); a listener that cannot
+    // open is reported in a message box and the window opens with the servers off.
+    explicit TfmPrincipal(TerminalService& service, QWidget* parent = nullptr);
+    ~TfmPrincipal() override;
+
+    // Flags of the window.
+    bool MayClose = false;           // closing ends the program; otherwise it only hides
+    bool HideOnFirstTerminal = true; // the next accepted terminal hides the window
+    bool LanguagePending = true;     // the language is not yet applied to this window
+    // The configuration window's flag (it belongs to that window, which is created later
+    // and reads it through this one): its next activation applies the language and
+    // re-reads the settings. Set at start and by every language switch.
+    bool ConfigLanguagePending = true;
+
+    // Commands of the tool bar and the tray menu.
+    void tbConectarClick();
+    void tbRefreshClick();
+    void tbExplorarClick();
+    void tbArquivoINIClick();
+    void tbConfiguracaoClick();
+    void tbLinguagemClick();
+    void tbSairClick();
+    void VisualizarClick();
+    void SairClick();
+
+    // The language switch for the entry of language code.
+    void LanguageSwitch(int code);
+
+    // The language code in force: the picture of tbLinguagem.
+    int LanguageCode() const;
+    // The picture number that a button or menu item shows (-1 for none).
+    static int ImageOf(const QObject& item);
+    QLabel* StatusPanel(int index) const;
+
+    // Where the system tray is missing (some desktops, the offscreen platform) a hidden
+    // window could not be reached again: the window then minimises instead of hiding.
+    // Taken from the desktop at creation; tests set it to exercise both ways.
+    void setTrayAvailable(bool available) { trayAvailable_ = available; }
+    // Hides the window into the tray, or minimises it where there is no tray.
+    void HideWindow();
+    void ShowWindow();
+
+    // How the file browser and the text editor are started (platform/DesktopPrograms.h
+    // by default); tests replace them.
+    std::function<bool(const std::string&)> OpenFolder;
+    std::function<bool(const std::string&)> OpenTextFile;
+
+    // Components, named as the language files name them.
+    QToolBar* ToolBar1;
+    QToolButton* tbExplorar;
+    QToolButton* tbArquivoINI;
+    QToolButton* tbRefresh;
+    QToolButton* tbLinguagem;
+    QToolButton* tbConectar;
+    QToolButton* tbConfiguracao;
+    QToolButton* tbSair;
+    QWidget* Panel1;
+    QLabel* lbLinguagem;
+    QListWidget* lvLinguagem;
+    QPlainTextEdit* mmConexoes;
+    QStatusBar* StatusBar1;
+    QMenu* pmPrincipal;
+    QAction* miVisualizar;
+    QAction* miDesconectar;
+    QAction* miAtualizar;
+    QAction* miSair;
+    QSystemTrayIcon* TrayIcon1;
+
+  signals:
+    // tbConfiguracao: the configuration window (not built yet) is to be created if needed,
+    // shown, and this window hidden. Nothing else happens here until it exists.
+    void configurationRequested();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildToolBar();
+    void buildLanguageList();
+    void buildStatusBar();
+    void buildTray();
+    void setImage(QObject& item, int index);
+    void showLanguageImage();
+    void showServersOn(bool on);
+    void reportListenerFailure();
+    void lvLinguagemSelectItem(const QItemSelection& selected, const QItemSelection& deselected);
+    void hideLanguageList();
+    void onTerminalAccepted();
+
+    TerminalService& service_;
+    bool trayAvailable_;
+};
