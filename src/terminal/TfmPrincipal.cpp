@@ -85,13 +85,24 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
     // Creation: the service loads the settings, resets the table and the screens, and
     // switches the servers on as the tbConectar command would (its button showing "off").
     HideOnFirstTerminal = true;
-    const bool started = service_.Start();
+    bool started = false;
+    std::string failure;
+    try {
+        started = service_.Start();
+    } catch (const std::exception& error) {
+        // The screen set could not be written or read; the servers were not switched on.
+        failure = error.what();
+    }
     showLanguageImage();
     if (service_.serversOn()) {
         showServersOn(true);
     }
     if (!started) {
-        reportListenerFailure();
+        if (failure.empty()) {
+            reportListenerFailure();
+        } else {
+            reportError(failure);
+        }
         setImage(*tbConectar, ServersOffImage);
         setImage(*miDesconectar, ServersOffImage);
         StatusPanel(1)->setText(win1252::toUnicode(service_.messages().ObjectText[0]));
@@ -268,6 +279,13 @@ void TfmPrincipal::reportListenerFailure() {
     box.exec();
 }
 
+void TfmPrincipal::reportError(const std::string& what) {
+    QMessageBox box(QMessageBox::Critical,
+                    win1252::toUnicode(service_.messages().MessageBoxCaption[1]),
+                    QString::fromLocal8Bit(what.c_str()), QMessageBox::Ok, this);
+    box.exec();
+}
+
 void TfmPrincipal::tbConectarClick() {
     if (ImageOf(*tbConectar) == ServersOnImage) {
         showServersOn(false);
@@ -283,7 +301,11 @@ void TfmPrincipal::tbConectarClick() {
 }
 
 void TfmPrincipal::tbRefreshClick() {
-    service_.Refresh();
+    try {
+        service_.Refresh();
+    } catch (const std::exception& error) {
+        reportError(error.what());
+    }
     showLanguageImage();
 }
 
@@ -414,6 +436,7 @@ void TfmPrincipal::closeEvent(QCloseEvent* event) {
         return;
     }
     service_.tmTrocaMsg().stop();
+    service_.screens().FreeScreenSet();
     service_.SwitchServersOff();
     event->accept();
     QCoreApplication::quit();

@@ -29,7 +29,8 @@ class TfmPrincipal : public QMainWindow {
 
     // Runs the creation sequence: the service starts (settings, terminal table, screens,
     // servers on unless the product table is chosen and missing); a listener that cannot
-    // open is reported in a message box and the window opens with the servers off.
+    // open, or a screen set that cannot be written, is reported in a message box and the
+    // window opens with the servers off.
     explicit TfmPrincipal(TerminalService& service, QWidget* parent = nullptr);
     ~TfmPrincipal() override;
 
@@ -115,6 +116,9 @@ class TfmPrincipal : public QMainWindow {
     void showLanguageImage();
     void showServersOn(bool on);
     void reportListenerFailure();
+    // Any other failure of the start or of a refresh (the screen set), in words of the
+    // system: the port text would name the wrong cause.
+    void reportError(const std::string& what);
     void lvLinguagemSelectItem(const QItemSelection& selected, const QItemSelection& deselected);
     void hideLanguageList();
     void onTerminalAccepted();

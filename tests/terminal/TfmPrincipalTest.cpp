@@ -75,6 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
                                "Socket port %1 in use by another application.", "Close"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PrincipalWindow, AScreenFolderThatCannotBeWrittenIsReportedAndTheServersStayOff) {
+    writeIni();
+    folder.write("Telas", "a file where the screen folder belongs");
+    auto box = ModalAnswer::press(QMessageBox::Ok);
+    create();
+    ASSERT_EQ(box.count(), 1);
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    EXPECT_TRUE(box.text().contains("Telas")) << box.text().toStdString();
+    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_EQ(image(window->tbConectar), 4);
+    EXPECT_EQ(window->StatusPanel(1)->text(), "Fechado");
+}
+
 TEST_F(PrincipalWindow, ConnectCommandSwitchesBothWaysFromButtonAndMenu) {
     writeIni();
     create();
