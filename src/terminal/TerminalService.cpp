@@ -1,6 +1,8 @@
 #include "terminal/TerminalService.h"
 
 #include "lookup/ProductTable.h"
+#include "terminal/AnswerFormat.h"
+#include "terminal/StandbyRotation.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "settings/SettingsFile.h"
@@ -12,12 +14,15 @@ namespace {
 constexpr const char* ClearScreenBytes = "\x1b[H\x1b[J";
 // Bold, two new lines and "     AGUARDE...": 23 bytes.
 constexpr const char* Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
+// Shown after a clear screen when an answer cannot be drawn; the same in every language.
+constexpr const char* SearchFailedText = "Falha na pesquisa!";
 
 } // namespace
 
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), dispatcher_(table_, settings_, *this) {
     tmTrocaMsg_.setInterval(1000);
+    connect(&tmTrocaMsg_, &QTimer::timeout, this, &TerminalService::tmTrocaMsgTimer);
     connect(&server1_, &ServerSocket::accepted, this, &TerminalService::ServerSocket1Accept);
     connect(&server1_, &ServerSocket::readable, this, &TerminalService::ServerSocket1ClientRead);
     connect(&server1_, &ServerSocket::disconnected, this,
@@ -232,4 +237,41 @@ std::string TerminalService::PesquisaHTML(const std::string&) {
     return {};
 }
 
-void TerminalService::ShowAnswer(int, const std::string&) {}
+void TerminalService::ShowAnswer(int slot, const std::string& answer) {
+    // Any failure (a background that cannot be read, say) reaches the terminal as text.
+    try {
+        if (answer.empty()) {
+            RenderScreen(slot, 0, screens_.count() > 0 ? screens_.entry(0).MSG : std::string());
+            return;
+        }
+        RenderScreen(slot, 1,
+                     answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha,
+                                                      settings_.Moeda));
+    } catch (const std::exception&) {
+        ClearScreen(slot);
+        SendText(slot, SearchFailedText);
+    }
+}
+
+void TerminalService::tmTrocaMsgTimer() {
+    tmTrocaMsg_.stop();
+    for (int i = 0; i < server1_.connectionCount(); ++i) {
+        const int slot = table_.FindSlot(ServerSocket::remoteAddress(server1_.connection(i)));
+        if (slot == NoSlot || table_.DisplayTimer[slot] == 0) {
+            continue;
+        }
+        if (--table_.DisplayTimer[slot] != 0) {
+            continue;
+        }
+        table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Standby & 0xFF);
+        const standby::Step step =
+            standby::NextStep(table_, screens_, slot, settings_.Linguagem);
+        try {
+            RenderScreen(slot, step.screen, step.fields);
+        } catch (const std::exception&) {
+            // A standby screen that cannot be drawn is skipped; the rotation goes on for
+            // this terminal and the others.
+        }
+    }
+    tmTrocaMsg_.start();
+}

@@ -86,6 +86,10 @@ public:
     std::string PesquisaHTML(const std::string& code) override;
     void ShowAnswer(int slot, const std::string& answer) override;
 
+    // The standby timer's tick: counts every connected slot's DisplayTimer down and shows
+    // the next standby screen on those that reach 0. The timer is off while it runs.
+    void tmTrocaMsgTimer();
+
     // Events of ServerSocket1.
     void ServerSocket1Accept(QTcpSocket* socket);
     void ServerSocket1ClientRead(QTcpSocket* socket);

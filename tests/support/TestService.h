@@ -3,14 +3,20 @@
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 // A terminal service on a temporary program folder, listening on a free port.
 // extraIni is appended to a Configuracao.ini that sets [Programa] Porta=0.
 struct TestService {
-    explicit TestService(const std::string& extraIni = "[Sistema_Pesquisa]\r\nTipo=2\r\n") {
+    // prepare may put files into the folder before the service starts.
+    explicit TestService(const std::string& extraIni = "[Sistema_Pesquisa]\r\nTipo=2\r\n",
+                         const std::function<void(TempFolder&)>& prepare = {}) {
         folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + extraIni);
+        if (prepare) {
+            prepare(folder);
+        }
         service = std::make_unique<TerminalService>(folder.path());
         service->messages().MessageBoxCaption[1] = "Erro Socket";
         started = service->Start();

@@ -1,0 +1,103 @@
+#include "support/ExpectedScreens.h"
+#include "support/Loopback.h"
+#include "support/TestService.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Screen = 1053;
+
+std::string tableIni(TempFolder& folder, const std::string& extra = "") {
+    folder.write("produtos.txt", "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n"
+                                 "7892;FEIJAO CARIOCA TIPO 1;00799;\r\n"
+                                 "7895;" + std::string(200, 'D') + ";40;\r\n"
+                                 "7896;PRECO LONGO;1234567890123456789012345678901234567890;\r\n");
+    return "[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("produtos.txt") +
+           "\r\n[Mensagem]\r\nConsulta=2\r\nStandby=3\r\n" + extra;
+}
+
+struct Query : ::testing::Test {
+    Query() : t("", [](TempFolder& f) { f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + tableIni(f)); }) {}
+    std::string expected(int screen, const std::string& fields) {
+        return ExpectedBitmap(t.folder.path(), screen, fields);
+    }
+    TestService t;
+};
+
+TEST_F(Query, TerminalTypesCodesAndGetsFoundAndNotFoundScreens) {
+    ASSERT_TRUE(t.started);
+    ASSERT_TRUE(t.service->ServerSocket1().isListening());
+    LoopbackClient terminal(QStringLiteral("127.0.0.40"), t.port());
+    ASSERT_EQ(terminal.take(29).size(), 29u);
+    // The first standby screen follows within one real tick of the timer.
+    ASSERT_TRUE(terminal.waitFor(Screen, 2500));
+    const std::string standby = terminal.take(Screen);
+    EXPECT_EQ(standby.substr(0, 25), "\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1024");
+    EXPECT_EQ(standby.substr(Screen - 4), "\x1b[4i");
+    EXPECT_EQ(t.service->table().StandbyTextIndex, 1) << "the built-in message, phase B";
+
+    terminal.send("7891\r");
+    const std::string found = terminal.take(Screen);
+    EXPECT_EQ(found, expected(1, "[00,ARROZ TIPO 1];[01,5KG];[02,R$];[03,19,90];[04,OFERTA];"));
+    EXPECT_EQ(t.service->table().DisplayTimer[0], 2);
+
+    terminal.send("4242\r");
+    const std::string notFound = terminal.take(Screen);
+    EXPECT_EQ(notFound, expected(0, t.service->screens().entry(0).MSG));
+    EXPECT_NE(notFound, found);
+
+    // The answer stays Consulta ticks, then the standby screens come back.
+    t.service->tmTrocaMsgTimer();
+    Pump(50);
+    EXPECT_TRUE(terminal.received().isEmpty());
+    t.service->tmTrocaMsgTimer();
+    EXPECT_TRUE(terminal.waitFor(Screen));
+    EXPECT_EQ(t.service->table().DisplayTimer[0], 3);
+}
+
+TEST_F(Query, LongDescriptionsAndPricesStillGiveOneScreen) {
+    LoopbackClient terminal(QStringLiteral("127.0.0.41"), t.port());
+    terminal.take(29);
+    terminal.send("7895\r");
+    EXPECT_EQ(terminal.take(Screen), expected(1, "[00,];[01,DDDDDDDDDDDDDDD];[02,R$];[03,0,40];[04,];"));
+    terminal.send("7896\r");
+    const std::string longPrice = terminal.take(Screen);
+    EXPECT_EQ(longPrice,
+              expected(1, "[00,PRECO LONGO];[01,];[02,R$];[03,1234567890123456789012345678901234567890];[04,];"));
+}
+
+TEST_F(Query, UnreadableBackgroundShowsTheFailureText) {
+    LoopbackClient terminal(QStringLiteral("127.0.0.42"), t.port());
+    terminal.take(29);
+    t.folder.write("Telas/fundo.bmp", "BM this is not a picture");
+    t.service->screens().entry(1).Arquivo = t.folder.file("Telas/fundo.bmp");
+    terminal.send("7891\r");
+    EXPECT_EQ(terminal.take(6 + 18), "\x1b[H\x1b[JFalha na pesquisa!");
+}
+
+TEST_F(Query, TerminalThatNeverReadsDoesNotStallTheOthers) {
+    LoopbackClient greedy(QStringLiteral("127.0.0.43"), t.port());
+    greedy.socket().setReadBufferSize(1);
+    QObject::disconnect(&greedy.socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+    LoopbackClient polite(QStringLiteral("127.0.0.44"), t.port());
+    polite.take(29);
+    std::string codes;
+    for (int i = 0; i < 3000; ++i) {
+        codes += "7891\r";
+    }
+    for (int round = 0; round < 5; ++round) {
+        greedy.send(codes);
+        Pump(20);
+    }
+    polite.clear();
+    polite.send("7892\r");
+    EXPECT_EQ(polite.take(Screen),
+              expected(1, "[00,FEIJAO];[01,CARIOCA TIPO 1];[02,R$];[03,7,99];[04,];"));
+    const int position = t.service->FindConnection("127.0.0.43");
+    ASSERT_GE(position, 0);
+    EXPECT_LE(t.service->ServerSocket1().connection(position)->bytesToWrite(),
+              ServerSocket::WriteBufferLimit + Screen);
+}
+
+} // namespace

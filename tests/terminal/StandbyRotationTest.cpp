@@ -1,0 +1,166 @@
+#include "support/ExpectedScreens.h"
+#include "support/Loopback.h"
+#include "support/TestService.h"
+#include "terminal/StandbyRotation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Screen = 1053;
+
+// A standby file whose text tells the screens apart.
+std::string standbyFile(const std::string& text) {
+    return "[Arquivo Base]\r\nMSG=[00," + text + "];\r\n[Texto0]\r\nX=5\r\nY=5\r\nSize=12\r\n";
+}
+
+struct Rotation : ::testing::Test {
+    // A service whose folder holds the given standby files before it starts.
+    void start(const std::vector<std::string>& standbyNames, const std::string& ini = "") {
+        t = std::make_unique<TestService>(ini + "[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nStandby=2\r\n",
+                                          [&](TempFolder& folder) {
+                                              for (const std::string& name : standbyNames) {
+                                                  folder.write("Telas/" + name, standbyFile(name));
+                                              }
+                                          });
+        ASSERT_TRUE(t->started);
+    }
+    std::unique_ptr<LoopbackClient> connect(int n) {
+        auto c = std::make_unique<LoopbackClient>(QStringLiteral("127.0.0.%1").arg(n), t->port());
+        EXPECT_EQ(c->take(29).size(), 29u);
+        return c;
+    }
+    // One tick; the bitmap the client got from it, or "" when none came.
+    std::string tick(LoopbackClient& c) {
+        t->service->tmTrocaMsgTimer();
+        c.waitFor(Screen, 300);
+        return c.take(Screen, 0);
+    }
+    std::string expected(int screen) {
+        return ExpectedBitmap(t->folder.path(), screen, t->service->screens().entry(screen).MSG);
+    }
+    std::unique_ptr<TestService> t;
+};
+
+TEST_F(Rotation, ThreeScreensResendScreen2EveryStandby) {
+    start({"Tela_Grafica_7.cfg"});
+    auto c = connect(2);
+    ASSERT_EQ(t->service->screens().count(), 3);
+    const std::string screen2 = expected(2);
+    EXPECT_EQ(tick(*c), screen2) << "first tick after the greeting";
+    EXPECT_EQ(t->service->table().DisplayTimer[0], 2);
+    EXPECT_EQ(tick(*c), "");
+    EXPECT_EQ(tick(*c), screen2);
+    EXPECT_TRUE(t->service->tmTrocaMsg().isActive()) << "the tick switches the timer on again";
+}
+
+TEST_F(Rotation, FiveScreensStepInTurnAndRefreshRestarts) {
+    start({"Tela_Grafica_2.cfg", "Tela_Grafica_03.cfg", "Tela_Grafica_10.cfg"});
+    auto c = connect(3);
+    ASSERT_EQ(t->service->screens().count(), 5);
+    const std::string s2 = expected(2), s3 = expected(3), s4 = expected(4);
+    ASSERT_NE(s2, s3);
+    ASSERT_NE(s3, s4);
+    EXPECT_EQ(tick(*c), s2);
+    tick(*c);
+    EXPECT_EQ(tick(*c), s3);
+    tick(*c);
+    EXPECT_EQ(tick(*c), s4);
+    tick(*c);
+    EXPECT_EQ(tick(*c), s2);
+    tick(*c);
+    EXPECT_EQ(t->service->table().StandbyScreen[0], 3);
+    t->service->Refresh();
+    EXPECT_EQ(tick(*c), s2) << "a refresh brings the first standby screen within a tick";
+}
+
+TEST_F(Rotation, OnlyAnswerScreensShowTheBuiltInMessage) {
+    start({});
+    auto c = connect(4);
+    StructBase& notFound = t->service->screens().entry(0);
+    notFound.Linhas[3].Y = 1;
+    notFound.Linhas[4].Y = 16;
+    const std::string phaseB = tick(*c);
+    EXPECT_EQ(phaseB.size(), std::size_t{Screen});
+    EXPECT_EQ(t->service->table().StandbyTextIndex, 1) << "Portuguese starts with phase B";
+    EXPECT_EQ(notFound.Linhas[3].Y, 11);
+    EXPECT_EQ(notFound.Linhas[4].Y, 26);
+    EXPECT_TRUE(notFound.Linhas[3].Style.bold);
+    EXPECT_TRUE(notFound.Linhas[4].Style.bold);
+    const int ys[] = {21, 31, 1, 11};
+    for (int y : ys) {
+        tick(*c);
+        const std::string next = tick(*c);
+        EXPECT_EQ(next.size(), std::size_t{Screen});
+        EXPECT_EQ(notFound.Linhas[3].Y, y);
+    }
+    EXPECT_EQ(notFound.Linhas[4].Y, 26);
+    EXPECT_EQ(t->service->table().StandbyTextIndex, 1);
+    tick(*c);
+    const std::string phaseA = tick(*c);
+    EXPECT_EQ(t->service->table().StandbyTextIndex, 0);
+    EXPECT_NE(phaseA, phaseB);
+}
+
+TEST(StandbySteps, LanguagesAndUnknownCodes) {
+    TerminalTable table;
+    ScreenSet screens;
+    TempFolder folder;
+    Settings settings;
+    screens.LoadScreenSet(folder.path(), settings);
+    const std::pair<int, std::vector<int>> cases[] = {
+        {9, {1, 0, 1}}, {10, {2, 3, 2}}, {11, {4, 5, 4}}, {12, {0, 0, 0}}};
+    for (const auto& [code, indexes] : cases) {
+        table.StandbyTextIndex = 0;
+        for (int index : indexes) {
+            const standby::Step step = standby::NextStep(table, screens, 0, code);
+            EXPECT_EQ(step.screen, 0);
+            EXPECT_EQ(table.StandbyTextIndex, index) << "language " << code;
+            EXPECT_EQ(step.fields, standby::StandbyTexts[static_cast<std::size_t>(index)]);
+        }
+    }
+    EXPECT_EQ(standby::StandbyTexts[2], "[03,           READ    ];[04,       PRODUCT];");
+    EXPECT_EQ(standby::StandbyTexts[5], "[03,******************************];[04,        PLINVARD     ];");
+}
+
+TEST_F(Rotation, ConsultaZeroKeepsTheAnswerUntilTheNextCode) {
+    start({"Tela_Grafica_1.cfg"}, "[Mensagem]\r\nConsulta=0\r\n");
+    auto c = connect(5);
+    tick(*c);
+    t->service->ShowAnswer(0, "");
+    t->service->table().DisplayTimer[0] = 0;
+    c->take(Screen);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(tick(*c), "");
+    }
+}
+
+TEST_F(Rotation, ReconnectedTerminalResumesAtItsSavedScreen) {
+    start({"Tela_Grafica_1.cfg", "Tela_Grafica_2.cfg", "Tela_Grafica_3.cfg"});
+    const std::string s3 = expected(3);
+    {
+        auto c = connect(6);
+        tick(*c); // screen 2
+    }
+    WaitUntil([&] { return t->service->ServerSocket1().connectionCount() == 0; });
+    t->service->tmTrocaMsgTimer(); // an offline terminal's counters stand still
+    EXPECT_EQ(t->service->table().StandbyScreen[0], 3);
+    auto again = connect(6);
+    EXPECT_EQ(tick(*again), s3);
+}
+
+TEST_F(Rotation, RefusedConnectionIsSkipped) {
+    start({"Tela_Grafica_1.cfg"});
+    for (int slot = 0; slot < MaxTerminals; ++slot) {
+        t->service->table().Terminals[slot] = {"10.9.9." + std::to_string(slot), static_cast<std::uint8_t>(slot)};
+    }
+    LoopbackClient refused(QStringLiteral("127.0.0.7"), t->port());
+    ASSERT_TRUE(WaitUntil([&] { return t->service->ServerSocket1().connectionCount() == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        t->service->tmTrocaMsgTimer();
+    }
+    Pump(100);
+    EXPECT_TRUE(refused.received().isEmpty());
+}
+
+} // namespace
