@@ -1,5 +1,6 @@
 #include "app/HeadlessService.h"
 
+#include "language/LanguageFiles.h"
 #include "platform/Win1252.h"
 #include "terminal/TerminalService.h"
 
@@ -22,7 +23,8 @@ void onSignal(int) {
 }
 
 void printLine(const QString& line) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     std::printf("%s %s\n", qPrintable(stamp), line.toUtf8().constData());
     std::fflush(stdout);
 }
@@ -44,6 +46,10 @@ int Run(const std::string& folder) {
     sigaction(SIGTERM, &action, nullptr);
 
     TerminalService service(folder);
+    // The language as the windowed start loads it, without asking: a stored code other
+    // than 9, 10 or 11 runs in Portuguese, and Configuracao.ini is not written.
+    language::CreateLanguageFolder(folder);
+    language::LoadLanguage(folder, service.messages());
     QObject::connect(&service, &TerminalService::logLineAdded, &printLine);
     if (!service.Start()) {
         std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n", service.settings().Porta,

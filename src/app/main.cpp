@@ -1,11 +1,36 @@
 #include "app/CommandLine.h"
+#include "app/TfmSplash.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Win1252.h"
+#include "terminal/PrincipalImages.h"
+#include "terminal/TerminalService.h"
+#include "terminal/TfmPrincipal.h"
 
-#include <cstdio>
+#include <QApplication>
+
+namespace {
+
+// The windowed start: only the notice window is created here; it creates the main window,
+// whose creation starts the service.
+int RunWindowed(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("plinvard"));
+    QApplication::setApplicationDisplayName(win1252::toUnicode(TfmPrincipal::Title));
+    QApplication::setWindowIcon(images::ProgramIcon());
+    // The program ends through the main window's exit commands only: a window that hides
+    // into the tray must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TerminalService service(platform::ProgramFolder());
+    TfmSplash splash(service);
+    splash.show();
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (commandline::Wanted(argc, argv)) {
         return commandline::Run(argc, argv);
     }
-    std::fprintf(stderr, "usage: plinvard --headless | --lookup CODE\n");
-    return 1;
+    return RunWindowed(argc, argv);
 }

@@ -1,0 +1,60 @@
+#include "support/TempFolder.h"
+
+#include <QProcess>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <signal.h>
+
+namespace {
+
+struct StoredCase {
+    const char* name;
+    const char* ini;      // Configuracao.ini; the product table search with no table
+    const char* expected; // the log line that says the system is not configured
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeadlessLanguage : public ::testing::TestWithParam<StoredCase> {};
+
+// plinvard reads everything from the folder of its executable: a copy runs in a
+// temporary program folder.
+TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
+    TempFolder folder;
+    const std::string exe = folder.file("plinvard");
+    std::filesystem::copy_file(PLINVARD_EXE, exe);
+    folder.write("Configuracao.ini", GetParam().ini);
+
+    QProcess run;
+    run.start(QString::fromStdString(exe), {"--headless"});
+    ASSERT_TRUE(run.waitForStarted(20000));
+    QByteArray out;
+    while (!out.contains('\n') && run.waitForReadyRead(20000)) {
+        out += run.readAllStandardOutput();
+    }
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 0);
+
+    const QString first = QString::fromUtf8(out).split('\n').first();
+    EXPECT_TRUE(first.endsWith(QString::fromUtf8(GetParam().expected))) << first.toStdString();
+    for (const char* file : {"Portugues.ini", "English.ini", "Espanol.ini"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Language/") + file)) << file;
+    }
+    EXPECT_EQ(folder.read("Configuracao.ini"), GetParam().ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, HeadlessLanguage,
+    ::testing::Values(
+        StoredCase{"English", "[Programa]\r\nLinguagem=10\r\nPorta=0\r\n", "Unconfigured system"},
+        StoredCase{"Spanish", "[Programa]\r\nLinguagem=11\r\nPorta=0\r\n", "Configure el sistema!"},
+        StoredCase{"TwelveRunsInPortuguese", "[Programa]\r\nLinguagem=12\r\nPorta=0\r\n",
+                   "Configure o Sistema!"},
+        StoredCase{"NoCodeRunsInPortuguese", "[Programa]\r\nPorta=0\r\n", "Configure o Sistema!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
