@@ -16,7 +16,20 @@ namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char EndOfFile = 26;
-constexpr std::size_t DefaultBufferSize = 1 << 20;
+// Large enough that a read call costs little beside the scan, small enough to stay in
+// the cache and to be reused between searches.
+constexpr std::size_t DefaultBufferSize = 256 << 10;
+
+// Every search runs on the thread that serves the terminals: one scan buffer per thread,
+// reused, spares an allocation and its page faults on every search.
+std::vector<char>& scanBuffer(std::size_t size) {
+    thread_local std::vector<char> buffer;
+    if (buffer.size() != size) {
+        buffer.assign(size, 0);
+        buffer.shrink_to_fit();
+    }
+    return buffer;
+}
 
 // Closes the descriptor on every path.
 class InputFile {
@@ -85,7 +98,7 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
     const std::string pattern = std::string(code) + ';';
     const std::size_t keep = pattern.size() - 1;
     bufferSize = std::max(bufferSize, pattern.size() * 2);
-    std::vector<char> buffer(bufferSize);
+    std::vector<char>& buffer = scanBuffer(bufferSize);
 
     // The two bytes before buffer[0] in the file; -2 stands for "before the file".
     int before1 = -2;
