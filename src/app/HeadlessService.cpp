@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSocketNotifier>
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,15 +47,22 @@ int Run(const std::string& folder) {
     sigaction(SIGTERM, &action, nullptr);
 
     TerminalService service(folder);
-    // The language as the windowed start loads it, without asking: a stored code other
-    // than 9, 10 or 11 runs in Portuguese, and Configuracao.ini is not written.
-    language::CreateLanguageFolder(folder);
-    language::LoadLanguage(folder, service.messages());
     QObject::connect(&service, &TerminalService::logLineAdded, &printLine);
-    if (!service.Start()) {
-        std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n", service.settings().Porta,
-                     qPrintable(service.ServerSocket1().errorString()));
-        return 2;
+    try {
+        // The language as the windowed start loads it, without asking: a stored code other
+        // than 9, 10 or 11 runs in Portuguese, and Configuracao.ini is not written.
+        language::CreateLanguageFolder(folder);
+        language::LoadLanguage(folder, service.messages());
+        if (!service.Start()) {
+            std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n",
+                         service.settings().Porta,
+                         qPrintable(service.ServerSocket1().errorString()));
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        // A folder of the program that cannot be written (languages, screens).
+        std::fprintf(stderr, "plinvard: cannot start: %s\n", error.what());
+        return 3;
     }
     if (service.ServerSocket1().isListening()) {
         printLine(QStringLiteral("Listening for terminals on port %1")

@@ -52,6 +52,17 @@ TEST(CommandLine, HeadlessNamesTheBusyPortAndFails) {
     EXPECT_TRUE(lines.last().contains(QString::fromStdString(port))) << lines.last().toStdString();
 }
 
+TEST(CommandLine, HeadlessReportsAScreenFolderThatCannotBeWritten) {
+    Program p("[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    p.folder.write("Telas", "a file where the screen folder should be");
+    QProcess run;
+    run.start(p.exe, {"--headless"});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 3);
+    EXPECT_TRUE(run.readAllStandardError().contains("cannot start"));
+}
+
 TEST(CommandLine, HeadlessStopsCleanlyOnSigtermAndSigint) {
     for (int signal : {SIGTERM, SIGINT}) {
         Program p("[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
