@@ -5,9 +5,34 @@
 namespace settings {
 namespace {
 
-constexpr const char* Programa = "Programa";
-constexpr const char* Pesquisa = "Sistema_Pesquisa";
-constexpr const char* Mensagem = "Mensagem";
+// The keys of Configuracao.ini, in the order SaveSettings writes them.
+struct Key {
+    const char* section;
+    const char* name;
+};
+constexpr Key Linguagem{"Programa", "Linguagem"};
+constexpr Key Porta{"Programa", "Porta"};
+constexpr Key Tipo{"Sistema_Pesquisa", "Tipo"};
+constexpr Key Formato{"Sistema_Pesquisa", "Formato"};
+constexpr Key Tabela{"Sistema_Pesquisa", "Tabela"};
+constexpr Key PortaPesquisa{"Sistema_Pesquisa", "Porta"};
+constexpr Key URL{"Sistema_Pesquisa", "URL"};
+constexpr Key Arquivo{"Sistema_Pesquisa", "Arquivo"};
+constexpr Key Recurso{"Sistema_Pesquisa", "Recurso"};
+constexpr Key Consulta{"Mensagem", "Consulta"};
+constexpr Key Standby{"Mensagem", "Standby"};
+constexpr Key NumCaractereLinha{"Mensagem", "NumCaractereLinha"};
+constexpr Key Moeda{"Mensagem", "Moeda"};
+
+std::string read(const ProfileFile& ini, Key key, const char* fallback) {
+    return ini.readString(key.section, key.name, fallback);
+}
+int read(const ProfileFile& ini, Key key, int fallback) {
+    return ini.readInteger(key.section, key.name, fallback);
+}
+void write(ProfileFile& ini, Key key, const std::string& value) {
+    ini.writeString(key.section, key.name, value);
+}
 
 std::string nameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -30,12 +55,12 @@ std::pair<std::string, std::string> AnswerScreenFiles(int languageCode) {
 Settings LoadSettings(const std::string& folder) {
     const ProfileFile ini(folder + FileName);
     Settings s;
-    s.Sistema_Pesquisa = static_cast<std::uint8_t>(ini.readInteger(Pesquisa, "Tipo", 0) & 0xFF);
-    s.Tabela = ini.readString(Pesquisa, "Tabela", "");
-    s.PortaPesquisa = ini.readInteger(Pesquisa, "Porta", 5050);
-    s.URL = ini.readString(Pesquisa, "URL", "");
-    s.Arquivo = ini.readString(Pesquisa, "Arquivo", "");
-    s.Recurso = "?" + ini.readString(Pesquisa, "Recurso", "") + "=";
+    s.Sistema_Pesquisa = static_cast<std::uint8_t>(read(ini, Tipo, 0) & 0xFF);
+    s.Tabela = read(ini, Tabela, "");
+    s.PortaPesquisa = read(ini, PortaPesquisa, 5050);
+    s.URL = read(ini, URL, "");
+    s.Arquivo = read(ini, Arquivo, "");
+    s.Recurso = "?" + read(ini, Recurso, "") + "=";
     if (s.Sistema_Pesquisa == 2 && !s.URL.empty()) {
         if (s.URL.find("http://") == std::string::npos) {
             s.URL = "http://" + s.URL;
@@ -44,42 +69,42 @@ Settings LoadSettings(const std::string& folder) {
             s.URL += '/';
         }
     }
-    s.Consulta = ini.readInteger(Mensagem, "Consulta", 6);
-    s.Standby = ini.readInteger(Mensagem, "Standby", 4);
-    s.NumCaractereLinha = ini.readInteger(Mensagem, "NumCaractereLinha", 13);
-    s.Moeda = ini.readString(Mensagem, "Moeda", "R$");
-    s.Linguagem = ini.readInteger(Programa, "Linguagem", 9);
+    s.Consulta = read(ini, Consulta, 6);
+    s.Standby = read(ini, Standby, 4);
+    s.NumCaractereLinha = read(ini, NumCaractereLinha, 13);
+    s.Moeda = read(ini, Moeda, "R$");
+    s.Linguagem = read(ini, Linguagem, 9);
     std::tie(s.FoundScreenFile, s.NotFoundScreenFile) = AnswerScreenFiles(s.Linguagem);
-    s.Porta = ini.readInteger(Programa, "Porta", 1001);
+    s.Porta = read(ini, Porta, 1001);
     return s;
 }
 
 SettingsFields LoadSettingsFields(const std::string& folder) {
     const ProfileFile ini(folder + FileName);
     SettingsFields f;
-    f.edPorta = ini.readString(Programa, "Porta", "1001");
-    f.cbSistemaPSQ = ini.readInteger(Pesquisa, "Tipo", 0) & 0xFF;
+    f.edPorta = read(ini, Porta, "1001");
+    f.cbSistemaPSQ = read(ini, Tipo, 0) & 0xFF;
     switch (f.cbSistemaPSQ) {
     case 0:
-        f.cbTipoDoArquivo = ini.readInteger(Pesquisa, "Formato", 0);
-        f.TabelaPath = ini.readString(Pesquisa, "Tabela", "");
+        f.cbTipoDoArquivo = read(ini, Formato, 0);
+        f.TabelaPath = read(ini, Tabela, "");
         f.edTabelaProduto = nameOf(f.TabelaPath);
         break;
     case 1:
-        f.edPSQ_Externa = ini.readString(Pesquisa, "Porta", "5050");
+        f.edPSQ_Externa = read(ini, PortaPesquisa, "5050");
         break;
     case 2:
-        f.edURL = ini.readString(Pesquisa, "URL", DefaultWebURL);
-        f.edArquivoHtml = ini.readString(Pesquisa, "Arquivo", "consultarphp.php");
-        f.edRecurso = ini.readString(Pesquisa, "Recurso", "CODIGO");
+        f.edURL = read(ini, URL, DefaultWebURL);
+        f.edArquivoHtml = read(ini, Arquivo, "consultarphp.php");
+        f.edRecurso = read(ini, Recurso, "CODIGO");
         break;
     default:
         break;
     }
-    f.edTempoConsulta = ini.readString(Mensagem, "Consulta", "6");
-    f.edTempoStandBy = ini.readString(Mensagem, "Standby", "4");
-    f.edQtdeChar = ini.readString(Mensagem, "NumCaractereLinha", "13");
-    f.edMoeda = ini.readString(Mensagem, "Moeda", "$");
+    f.edTempoConsulta = read(ini, Consulta, "6");
+    f.edTempoStandBy = read(ini, Standby, "4");
+    f.edQtdeChar = read(ini, NumCaractereLinha, "13");
+    f.edMoeda = read(ini, Moeda, "$");
     return f;
 }
 
@@ -87,13 +112,13 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
                   SettingsFields& f, const std::function<void(SettingsFields&)>& chooseTable) {
     // Built from nothing: keys of the search systems not selected leave the file.
     ProfileFile ini = ProfileFile::fromBytes("");
-    ini.writeString(Programa, "Linguagem", std::to_string(languageCode));
+    write(ini, Linguagem, std::to_string(languageCode));
     if (f.edPorta.empty()) {
         f.edPorta = "1001";
     }
     // The CR LF after the last key of a section leaves an empty line before the next one.
-    ini.writeString(Programa, "Porta", f.edPorta + "\r\n");
-    ini.writeString(Pesquisa, "Tipo", std::to_string(sistemaPesquisa));
+    write(ini, Porta, f.edPorta + "\r\n");
+    write(ini, Tipo, std::to_string(sistemaPesquisa));
     switch (sistemaPesquisa) {
     case 0:
         if (f.edTabelaProduto.empty() && chooseTable) {
@@ -102,19 +127,19 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
         if (f.cbTipoDoArquivo < 0) {
             f.cbTipoDoArquivo = 0;
         }
-        ini.writeString(Pesquisa, "Formato", std::to_string(f.cbTipoDoArquivo));
-        ini.writeString(Pesquisa, "Tabela", f.TabelaPath + "\r\n");
+        write(ini, Formato, std::to_string(f.cbTipoDoArquivo));
+        write(ini, Tabela, f.TabelaPath + "\r\n");
         break;
     case 1:
         if (f.edPSQ_Externa.empty()) {
             f.edPSQ_Externa = "5050";
         }
-        ini.writeString(Pesquisa, "Porta", f.edPSQ_Externa + "\r\n");
+        write(ini, PortaPesquisa, f.edPSQ_Externa + "\r\n");
         break;
     case 2:
-        ini.writeString(Pesquisa, "URL", f.edURL);
-        ini.writeString(Pesquisa, "Arquivo", f.edArquivoHtml);
-        ini.writeString(Pesquisa, "Recurso", f.edRecurso + "\r\n");
+        write(ini, URL, f.edURL);
+        write(ini, Arquivo, f.edArquivoHtml);
+        write(ini, Recurso, f.edRecurso + "\r\n");
         break;
     default:
         break;
@@ -127,10 +152,10 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     orDefault(f.edTempoConsulta, "6");
     orDefault(f.edTempoStandBy, "4");
     orDefault(f.edQtdeChar, "13");
-    ini.writeString(Mensagem, "Consulta", f.edTempoConsulta);
-    ini.writeString(Mensagem, "Standby", f.edTempoStandBy);
-    ini.writeString(Mensagem, "NumCaractereLinha", f.edQtdeChar);
-    ini.writeString(Mensagem, "Moeda", f.edMoeda);
+    write(ini, Consulta, f.edTempoConsulta);
+    write(ini, Standby, f.edTempoStandBy);
+    write(ini, NumCaractereLinha, f.edQtdeChar);
+    write(ini, Moeda, f.edMoeda);
     return WriteFileAtomically(folder + FileName, ini.toBytes());
 }
 
