@@ -143,11 +143,7 @@ void applyTo(QObject& component, const std::string& name, const WindowTexts& tex
     case ComponentKind::PopupMenu: {
         const QList<QAction*> items = static_cast<QMenu&>(component).actions();
         fillList(texts.list(name, true), static_cast<int>(items.size()),
-                 [&items](int i, const QString& text) {
-                     // A menu item whose caption is "-" is a separator line.
-                     items[i]->setSeparator(text == QLatin1String("-"));
-                     items[i]->setText(text);
-                 });
+                 [&items](int i, const QString& text) { SetMenuItemCaption(*items[i], text); });
         return;
     }
     }

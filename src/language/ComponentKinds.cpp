@@ -1,6 +1,7 @@
 #include "language/ComponentKinds.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -58,6 +59,16 @@ ComponentKind KindOf(const QObject& c) {
 
 QList<QLabel*> StatusPanels(const QStatusBar& bar) {
     return bar.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+}
+
+QString MenuItemCaption(const QAction& item) {
+    return item.isSeparator() ? QStringLiteral("-") : item.text();
+}
+
+void SetMenuItemCaption(QAction& item, const QString& caption) {
+    const bool separator = caption == QLatin1String("-");
+    item.setSeparator(separator);
+    item.setText(separator ? QString() : caption);
 }
 
 } // namespace language

@@ -2,7 +2,9 @@
 
 #include <QList>
 
+class QAction;
 class QLabel;
+class QString;
 class QObject;
 class QStatusBar;
 
@@ -29,5 +31,10 @@ ComponentKind KindOf(const QObject& component);
 
 // The panels of a status bar: the QLabels it holds directly, in the order they were added.
 QList<QLabel*> StatusPanels(const QStatusBar& bar);
+
+// The caption of a pop-up menu item. The caption "-" makes an item a separator line; Qt
+// would draw a separator's text, so a separator holds no text and reads back as "-".
+QString MenuItemCaption(const QAction& item);
+void SetMenuItemCaption(QAction& item, const QString& caption);
 
 } // namespace language

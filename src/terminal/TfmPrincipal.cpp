@@ -185,6 +185,9 @@ void TfmPrincipal::buildLanguageList() {
         entry->setData(Qt::UserRole, code);
         lvLinguagem->addItem(entry);
     }
+    // The panel takes only the height its shown parts need: none while they are hidden.
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    lbLinguagem->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(lbLinguagem);
     layout->addWidget(lvLinguagem);
     lbLinguagem->hide();

@@ -1,4 +1,5 @@
 #include "language/ApplyLanguage.h"
+#include "language/ComponentKinds.h"
 #include "language/LanguageFiles.h"
 #include "support/TempFolder.h"
 
@@ -28,7 +29,7 @@ QStringList itemsOf(const QComboBox& box) {
 QStringList itemsOf(const QMenu& menu) {
     QStringList items;
     for (const QAction* action : menu.actions()) {
-        items << action->text();
+        items << language::MenuItemCaption(*action);
     }
     return items;
 }
@@ -206,6 +207,7 @@ TEST_F(ConfigWindow, PopupMenuItemsTakeTheListAndADashMakesASeparator) {
     EXPECT_EQ(itemsOf(*pmExcluir), (QStringList{"x", "y", "-"}));
     EXPECT_FALSE(items[1]->isSeparator());
     EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[2]->text(), "") << "Qt would draw a separator's text";
 
     apply(10); // the built-in English list
     EXPECT_EQ(itemsOf(*pmExcluir),

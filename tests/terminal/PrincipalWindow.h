@@ -1,5 +1,6 @@
 #pragma once
 
+#include "language/ComponentKinds.h"
 #include "language/LanguageFiles.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
@@ -58,7 +59,7 @@ class PrincipalWindow : public ::testing::Test {
     QStringList menuItems() const {
         QStringList texts;
         for (const QAction* item : window->pmPrincipal->actions()) {
-            texts << item->text();
+            texts << language::MenuItemCaption(*item);
         }
         return texts;
     }
