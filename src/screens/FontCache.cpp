@@ -55,10 +55,31 @@ const FontCache::Font& FontCache::Get(const QString& family, int pixelHeight, Fo
     // Characters stand at their own advances, as a plain text output of the platform puts
     // them; pair kerning would move them.
     font.setKerning(false);
-    const QFontMetrics metrics(font);
-    fonts_.push_back(std::make_unique<Font>(
-        Font{family, pixelHeight, style, font, metrics, metrics.ascent(), metrics.height()}));
+    fonts_.push_back(std::make_unique<Font>(family, pixelHeight, style, font));
     return *fonts_.back();
+}
+
+FontCache::Font::Font(QString family, int pixelHeight, FontStyle style, const QFont& font)
+    : family(std::move(family)), pixelHeight(pixelHeight), style(style), font(font), metrics(font),
+      ascent(metrics.ascent()), height(metrics.height()), raw(QRawFont::fromFont(font)) {
+    std::string bytes(256, '\0');
+    for (int i = 0; i < 256; ++i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(win1252::toUnicode(bytes));
+    if (!raw.isValid() || glyphs.size() != 256) {
+        return; // every byte then goes through the text engine
+    }
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    for (int i = 0; i < 256; ++i) {
+        const auto byte = static_cast<std::size_t>(i);
+        const bool control =
+            i < 0x20 || i == 0x7F || i == 0x81 || i == 0x8D || i == 0x8F || i == 0x90 || i == 0x9D;
+        // The soft hyphen shows only where a line breaks; the text engine hides it.
+        direct[byte] = !control && i != 0xAD && glyphs[i] != 0 && i < advances.size();
+        glyph[byte] = glyphs[i];
+        advance[byte] = advances.value(i).x();
+    }
 }
 
 int FontCache::PixelHeight(int points) {

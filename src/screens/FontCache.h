@@ -4,7 +4,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QString>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,13 +27,22 @@ class FontCache {
     static constexpr int MaxPixelHeight = 256;
 
     struct Font {
+        Font(QString family, int pixelHeight, FontStyle style, const QFont& font);
+
         QString family;
         int pixelHeight;
         FontStyle style;
         QFont font;
         QFontMetrics metrics;
-        int ascent;
-        int height; // ascent + descent: the height of a text's cell
+        int ascent = 0;
+        int height = 0; // ascent + descent: the height of a text's cell
+        // Glyph and advance of every Windows-1252 byte, so that plain text is laid out
+        // without the full text engine; direct is false for bytes that need it (controls,
+        // the soft hyphen, characters the face lacks).
+        QRawFont raw;
+        std::array<quint32, 256> glyph{};
+        std::array<qreal, 256> advance{};
+        std::array<bool, 256> direct{};
     };
 
     // The installed family that draws face (Windows-1252 bytes, not empty).

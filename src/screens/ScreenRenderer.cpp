@@ -56,6 +56,7 @@ std::optional<QRgb> ScreenRenderer::DrawScreen(ScreenSet& set, int screen,
             if (!painter) {
                 painter.emplace(&base.Imagem);
                 painter->setRenderHint(QPainter::TextAntialiasing, false);
+                painter->setPen(Qt::black);
             }
             DrawField(*painter, base.Imagem, base.Linhas[static_cast<std::size_t>(number)], text);
         });
@@ -100,8 +101,12 @@ void ScreenRenderer::DrawField(QPainter& painter, const QImage& picture, const S
     if (text.empty()) {
         return;
     }
-    ToUnicode(text.substr(0, MaxFieldCharacters));
-    const int width = font.metrics.horizontalAdvance(text_);
+    text = text.substr(0, MaxFieldCharacters);
+    const std::optional<int> glyphWidth = LayOutGlyphs(font, text);
+    if (!glyphWidth) {
+        ToUnicode(text);
+    }
+    const int width = glyphWidth ? *glyphWidth : font.metrics.horizontalAdvance(text_);
     // The cell is checked in 64 bits: X and Y come from a file and may be anything.
     const std::int64_t left = slot.X;
     const std::int64_t top = slot.Y;
@@ -112,9 +117,30 @@ void ScreenRenderer::DrawField(QPainter& painter, const QImage& picture, const S
     // Black characters on an opaque white cell as wide as the text and as high as the
     // font, so that a text covers the background under it.
     painter.fillRect(QRect(slot.X, slot.Y, width, font.height), Qt::white);
-    painter.setFont(font.font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPoint(slot.X, slot.Y + font.ascent), text_);
+    const QPoint baseline(slot.X, slot.Y + font.ascent);
+    if (glyphWidth) {
+        run_.setRawFont(font.raw);
+        run_.setRawData(glyphs_.data(), positions_.data(), static_cast<int>(text.size()));
+        painter.drawGlyphRun(baseline, run_);
+    } else {
+        painter.setFont(font.font);
+        painter.drawText(baseline, text_);
+    }
+}
+
+std::optional<int> ScreenRenderer::LayOutGlyphs(const FontCache::Font& font,
+                                                std::string_view text) {
+    qreal x = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!font.direct[byte]) {
+            return std::nullopt;
+        }
+        glyphs_[i] = font.glyph[byte];
+        positions_[i] = QPointF(x, 0);
+        x += font.advance[byte];
+    }
+    return qRound(x);
 }
 
 void ScreenRenderer::ToUnicode(std::string_view text) {

@@ -4,6 +4,8 @@
 #include "screens/FontCache.h"
 #include "screens/ScreenSet.h"
 
+#include <QGlyphRun>
+#include <QPointF>
 #include <QRgb>
 #include <QString>
 #include <array>
@@ -42,10 +44,17 @@ class ScreenRenderer {
     void PrepareBackground(StructBase& base);
     void DrawField(QPainter& painter, const QImage& picture, const StructLinha& slot,
                    std::string_view text);
+    // Places the glyphs of text one after the other from the font's byte tables and gives
+    // the text's width; nullopt when a byte needs the full text engine.
+    std::optional<int> LayOutGlyphs(const FontCache::Font& font, std::string_view text);
     void ToUnicode(std::string_view text);
 
     FontCache fonts_;
     QString family_;                   // the face of the previous field of this rendering
     QString text_;                     // conversion buffer, reused between fields
     std::array<QChar, 256> unicode_{}; // Windows-1252 byte -> character
+    // Glyph buffers reused between fields; run_ points into them.
+    std::array<quint32, MaxFieldCharacters> glyphs_{};
+    std::array<QPointF, MaxFieldCharacters> positions_{};
+    QGlyphRun run_;
 };

@@ -483,3 +483,30 @@ TEST_F(RendererFaces, TextIsDrawnWithoutGrey) {
 }
 
 } // namespace
+
+namespace {
+
+// Plain text is laid out from the font's glyph tables; a text with a byte that needs the
+// full text engine (here the soft hyphen, which the engine hides) is drawn by the engine.
+// Both must put the same dots on the display, white cells included (shown by a black
+// background).
+TEST_F(RendererFaces, TextEngineAndGlyphTablesDrawTheSame) {
+    if (!QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif"))) {
+        GTEST_SKIP() << "needs a second installed face";
+    }
+    folder.write("Telas/preto.bmp", BmpBytes(Picture(Qt::black)));
+    set.entry(2).Arquivo = folder.file("Telas/preto.bmp");
+    for (const char* face : {"Default", "DejaVu Serif"}) {
+        for (int size : {8, 10, 12, 14}) {
+            for (int style = 0; style < 4; ++style) {
+                Slot(0) = StructLinha{0, 2, face, size, screens::StyleFromNumber(style)};
+                Slot(1) = StructLinha{-3, 30, face, size, screens::StyleFromNumber(style)};
+                EXPECT_EQ(Render("[00,Descri\xe7\xe3o AV];[01,R$ 1.234,56];"),
+                          Render("[00,Descri\xe7\xe3o\xad AV];[01,R$ 1.2\xad\xad\x33\x34,56];"))
+                    << face << " " << size << " points, style " << style;
+            }
+        }
+    }
+}
+
+} // namespace
