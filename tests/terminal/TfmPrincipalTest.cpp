@@ -65,6 +65,19 @@ TEST_P(PortInUse, IsReportedAndTheWindowOpensWithTheServersOff) {
     window->tbConectarClick();
     EXPECT_TRUE(service->ServerSocket1().isListening());
     EXPECT_EQ(image(window->tbConectar), 3);
+
+    // Taken again while off: the command reports it and, as after any connect command,
+    // the button shows "on"; the next press switches off.
+    window->tbConectarClick();
+    ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, busy.toUShort()));
+    auto again = ModalAnswer::press(QMessageBox::Ok);
+    window->tbConectarClick();
+    EXPECT_EQ(again.count(), 1);
+    EXPECT_EQ(again.text(), QString::fromUtf8(GetParam().text).arg(busy));
+    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_EQ(image(window->tbConectar), 3);
+    window->tbConectarClick();
+    EXPECT_EQ(image(window->tbConectar), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
