@@ -13,19 +13,6 @@
 namespace screens {
 namespace {
 
-enum class Language { Portuguese, English, Spanish };
-
-Language LanguageOf(int code) {
-    switch (code) {
-    case 10:
-        return Language::English;
-    case 11:
-        return Language::Spanish;
-    default:
-        return Language::Portuguese;
-    }
-}
-
 // One text slot of a default screen; a Fonte followed by a line break leaves an empty
 // line after it in the file.
 struct DefaultSlot {
@@ -41,13 +28,30 @@ constexpr DefaultSlot FoundSlots[] = {
     {1, 50, 8, 0, false},   // note
 };
 
-// The not-found texts differ in length, so their X is centred per language.
-DefaultSlot NotFoundSlot(int n, Language language) {
-    if (n == 0) {
-        return {language == Language::Spanish ? 47 : 45, 10, 14, 0, true};
-    }
-    const int x = language == Language::English ? 30 : language == Language::Spanish ? 22 : 3;
-    return {x, 32, 14, 0, false};
+// What differs between the languages: the texts (Windows-1252 bytes) and the columns of
+// the two not-found lines, which centre texts of different lengths.
+struct LanguageScreens {
+    const char* found;
+    const char* notFound;
+    DefaultSlot notFoundSlots[2];
+};
+
+constexpr LanguageScreens Portuguese = {
+    "[00,Descri\xe7\xe3o 1];[01,Descri\xe7\xe3o 2];[02,R$];[03,Pre\xe7o];[04,Obs];",
+    "[00,N\xc3O];[01,LOCALIZADO!];",
+    {{45, 10, 14, 0, true}, {3, 32, 14, 0, false}}};
+constexpr LanguageScreens English = {
+    "[00,Description 1];[01,Description 2];[02,$];[03,Price];[04,Note];",
+    "[00,NOT];[01,FOUND!];",
+    {{45, 10, 14, 0, true}, {30, 32, 14, 0, false}}};
+constexpr LanguageScreens Spanish = {
+    "[00,Descripci\xf3n 1];[01,Descripci\xf3n 2];[02,$];[03,Precio];[04,Nota];",
+    "[00,NO];[01,UBICADO!];",
+    {{47, 10, 14, 0, true}, {22, 32, 14, 0, false}}};
+
+// 10 English, 11 Spanish, every other code Portuguese.
+const LanguageScreens& ScreensOf(int languageCode) {
+    return languageCode == 10 ? English : languageCode == 11 ? Spanish : Portuguese;
 }
 
 void WriteSlot(ProfileFile& file, int n, const DefaultSlot& slot) {
@@ -78,33 +82,17 @@ void CreateFolder(const std::string& screenFolder) {
 } // namespace
 
 std::string DefaultFoundText(int languageCode) {
-    switch (LanguageOf(languageCode)) {
-    case Language::English:
-        return "[00,Description 1];[01,Description 2];[02,$];[03,Price];[04,Note];";
-    case Language::Spanish:
-        return "[00,Descripci\xf3n 1];[01,Descripci\xf3n 2];[02,$];[03,Precio];[04,Nota];";
-    case Language::Portuguese:
-        break;
-    }
-    return "[00,Descri\xe7\xe3o 1];[01,Descri\xe7\xe3o 2];[02,R$];[03,Pre\xe7o];[04,Obs];";
+    return ScreensOf(languageCode).found;
 }
 
 std::string DefaultNotFoundText(int languageCode) {
-    switch (LanguageOf(languageCode)) {
-    case Language::English:
-        return "[00,NOT];[01,FOUND!];";
-    case Language::Spanish:
-        return "[00,NO];[01,UBICADO!];";
-    case Language::Portuguese:
-        break;
-    }
-    return "[00,N\xc3O];[01,LOCALIZADO!];";
+    return ScreensOf(languageCode).notFound;
 }
 
 void WriteDefaultScreen(const std::string& folder, int which, int languageCode,
                         const std::string& notFoundFile, const std::string& foundFile) {
     const std::string screenFolder = folder + cfg::FolderName;
-    const Language language = LanguageOf(languageCode);
+    const LanguageScreens& texts = ScreensOf(languageCode);
     const bool found = which == FoundScreen;
     if (!found) {
         CreateFolder(screenFolder);
@@ -112,16 +100,15 @@ void WriteDefaultScreen(const std::string& folder, int which, int languageCode,
     // Every entry goes into the file as it is, so the keys written replace their values
     // and the rest of an existing file stays.
     ProfileFile file(screenFolder + (found ? foundFile : notFoundFile));
-    const std::string text =
-        found ? DefaultFoundText(languageCode) : DefaultNotFoundText(languageCode);
-    file.writeString(cfg::BaseSection, cfg::MSG, text + "\r\n");
+    file.writeString(cfg::BaseSection, cfg::MSG,
+                     std::string(found ? texts.found : texts.notFound) + "\r\n");
     if (found) {
         for (int n = 0; n < static_cast<int>(std::size(FoundSlots)); ++n) {
             WriteSlot(file, n, FoundSlots[n]);
         }
     } else {
-        WriteSlot(file, 0, NotFoundSlot(0, language));
-        WriteSlot(file, 1, NotFoundSlot(1, language));
+        WriteSlot(file, 0, texts.notFoundSlots[0]);
+        WriteSlot(file, 1, texts.notFoundSlots[1]);
     }
     Save(file);
 }
