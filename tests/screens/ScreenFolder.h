@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 
 #include <string>
+#include <tuple>
 
 // A program folder for screen tests: files go into its Telas folder.
 struct ScreenFolder {
