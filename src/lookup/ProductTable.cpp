@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +21,7 @@ constexpr char LF = 10;
 constexpr char EndOfFile = 26;
 // Large enough that a read call costs little beside the scan, small enough to stay in
 // the cache and to be reused between searches.
-constexpr std::size_t DefaultBufferSize = 256 << 10;
+constexpr std::size_t DefaultBufferSize = 1 << 20;
 
 // Every search runs on the thread that serves the terminals: one scan buffer per thread,
 // reused, spares an allocation and its page faults on every search.
@@ -58,6 +61,39 @@ public:
 private:
     int fd_;
 };
+
+// First occurrence of needle in [data, data + size), or nullptr. Candidates are the
+// places where both the needle's first byte and its byte k match, tested 16 places at a
+// time; k is the byte before the last one, because the last is the ";" that every line
+// holds at the same distance from its start, while the code's own last digit is rare there.
+const char* findNeedle(const char* data, std::size_t size, std::string_view needle) {
+    const std::size_t n = needle.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 3) {
+        const std::size_t k = n - 2;
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i atK = _mm_set1_epi8(needle[k]);
+        for (; i + k + 16 <= size; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, atK))));
+            while (mask != 0) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (at + n <= size && std::memcmp(data + at, needle.data(), n) == 0) {
+                    return data + at;
+                }
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
+    if (i >= size) {
+        return nullptr;
+    }
+    return static_cast<const char*>(::memmem(data + i, size - i, needle.data(), n));
+}
 
 // Whether a line begins at offset q of data, given the byte before the data's start
 // (before = -1 at the start of the file). A line begins at the start of the file, after
@@ -122,11 +158,11 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
         const char* data = buffer.data();
         std::size_t from = 0;
         while (from + pattern.size() <= filled) {
-            const void* hit = ::memmem(data + from, filled - from, pattern.data(), pattern.size());
+            const char* hit = findNeedle(data + from, filled - from, pattern);
             if (hit == nullptr) {
                 break;
             }
-            const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            const auto q = static_cast<std::size_t>(hit - data);
             if (!lineStartsAt(data, q, before1, before2)) {
                 from = q + 1;
                 continue;

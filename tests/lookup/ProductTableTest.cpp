@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +105,54 @@ TEST(PesquisaTexto, SingleHugeLineIsReturnedWhole) {
     ASSERT_EQ(answer.size(), line.size() + 1);
     EXPECT_EQ(answer.compare(0, line.size(), line), 0);
     EXPECT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), "2"), "2;B;");
+}
+
+} // namespace
+
+namespace {
+
+// The line rules written out plainly, one line at a time: the reference that the fast
+// scan must agree with byte for byte.
+std::string referenceSearch(const std::string& file, const std::string& code) {
+    std::string content = file.substr(0, file.find('\x1a'));
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const std::size_t cr = content.find('\r', pos);
+        const std::string line = content.substr(pos, cr == std::string::npos ? std::string::npos : cr - pos);
+        if (!code.empty() && line.find(code) != std::string::npos &&
+            line.find(';') != std::string::npos && line.substr(0, line.find(';')) == code) {
+            return line + ";";
+        }
+        if (cr == std::string::npos) {
+            break;
+        }
+        pos = cr + 1;
+        if (pos < content.size() && content[pos] == '\n') {
+            ++pos;
+        }
+    }
+    return {};
+}
+
+TEST(PesquisaTexto, AgreesWithThePlainLineRulesOnRandomTables) {
+    TempFolder folder;
+    std::mt19937 random(20261215);
+    const char alphabet[] = {'1', '2', '3', ';', ';', '\r', '\n', 'x', '\x1a', ' '};
+    for (int round = 0; round < 400; ++round) {
+        std::string table;
+        const int length = static_cast<int>(random() % 300);
+        for (int i = 0; i < length; ++i) {
+            table.push_back(alphabet[random() % (round % 10 == 0 ? 10 : 8)]);
+        }
+        folder.write("t.txt", table);
+        for (const char* code : {"1", "12", "123", "2", "31", "3", "12312", "1231231231231"}) {
+            for (std::size_t buffer : {std::size_t{1}, std::size_t{40}, std::size_t{1} << 20}) {
+                ASSERT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), code, buffer),
+                          referenceSearch(table, code))
+                    << "table " << ::testing::PrintToString(table) << " code " << code << " buffer " << buffer;
+            }
+        }
+    }
 }
 
 } // namespace
