@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace commandline {
 
@@ -22,6 +24,13 @@ bool Wanted(int argc, char** argv) {
 int Run(int argc, char** argv) {
     // Pictures and fonts need a GUI platform; offscreen needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // The folder Qt would pick anyway, made private up front so that a service started
+        // from a system script does not warn about it on every start.
+        const QByteArray runtime = "/tmp/runtime-" + QByteArray::number(::getuid());
+        ::mkdir(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
     QGuiApplication app(argc, argv);
     const std::string folder = platform::ProgramFolder();
     for (int i = 1; i < argc; ++i) {
