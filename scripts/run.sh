@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLINVARD_TESTS=OFF -DPLINVARD_BENCH=OFF </dev/null
-cmake --build build -j2 --target plinvard </dev/null
+# A build folder of its own, so that running and testing do not rebuild each other's files.
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLINVARD_TESTS=OFF -DPLINVARD_BENCH=OFF </dev/null
+cmake --build build-run -j2 --target plinvard </dev/null
 
 mkdir -p run
-cp build/bin/plinvard run/plinvard
+cp build-run/bin/plinvard run/plinvard
 if [ ! -f run/Configuracao.ini ]; then
   printf '[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nFormato=0\r\nTabela=%s\r\n\r\n[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=R$\r\n' \
     "$root/examples/produtos.txt" > run/Configuracao.ini
