@@ -51,8 +51,8 @@ bool ServerSocket::send(QTcpSocket* socket, const char* data, qint64 count) {
     if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
-    if (socket->bytesToWrite() > WriteBufferLimit) {
-        return true;
+    if (!canTake(socket)) {
+        return true; // a full send queue drops the bytes
     }
     socket->write(data, count);
     return true;

@@ -15,9 +15,10 @@ class ServerSocket : public QObject {
     Q_OBJECT
 public:
     // Bytes a connection may hold unread before the server stops taking more from the
-    // network (TCP flow control then slows the peer down); keeps memory bounded for a
-    // peer whose bytes are never read.
-    static constexpr qint64 ReadBufferLimit = 64 * 1024;
+    // network (TCP flow control then slows the peer down). Keeps memory bounded for a peer
+    // whose bytes are never read, and the work of one read event small, so that a peer
+    // flooding codes cannot hold the others up for long. A terminal sends a few bytes a scan.
+    static constexpr qint64 ReadBufferLimit = 4 * 1024;
     // Bytes queued for sending to one connection beyond which further sends are dropped,
     // as a full non-blocking send buffer drops them.
     static constexpr qint64 WriteBufferLimit = 256 * 1024;
@@ -47,6 +48,11 @@ public:
     // Writes all bytes unless the connection's send queue is over WriteBufferLimit, in
     // which case the bytes are dropped. Returns false only when the connection is gone.
     static bool send(QTcpSocket* socket, const char* data, qint64 count);
+    // Whether bytes sent now would be queued rather than dropped.
+    static bool canTake(const QTcpSocket* socket) {
+        return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() <= WriteBufferLimit;
+    }
 
 signals:
     void accepted(QTcpSocket* socket);

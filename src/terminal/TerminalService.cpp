@@ -129,6 +129,13 @@ bool TerminalService::SendText(int slot, const std::string& text) {
 void TerminalService::ClearScreen(int slot) { SendText(slot, ClearScreenBytes); }
 
 void TerminalService::RenderScreen(int slot, int screen, const std::string& fields) {
+    // A picture that the terminal could not take now is not drawn: its bytes would be
+    // dropped anyway (an offline terminal, or one that does not read what it is sent).
+    const int position =
+        slot >= 0 && slot < MaxTerminals ? FindConnection(table_.Terminals[slot].Address) : -1;
+    if (position < 0 || !ServerSocket::canTake(server1_.connection(position))) {
+        return;
+    }
     // The command is built whole before it is handed over in one send.
     const int size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
     if (size > 0) {
