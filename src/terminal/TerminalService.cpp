@@ -14,6 +14,8 @@ namespace {
 constexpr const char* ClearScreenBytes = "\x1b[H\x1b[J";
 // Bold, two new lines and "     AGUARDE...": 23 bytes.
 constexpr const char* Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
+// Bytes handled in one read event of a terminal.
+constexpr qint64 MaxReadBlock = 64;
 // Shown after a clear screen when an answer cannot be drawn; the same in every language.
 constexpr const char* SearchFailedText = "Falha na pesquisa!";
 
@@ -202,18 +204,34 @@ void TerminalService::ServerSocket1Accept(QTcpSocket* socket) {
 }
 
 void TerminalService::ServerSocket1ClientRead(QTcpSocket* socket) {
+    if (readsPending_.contains(socket)) {
+        return; // its next block is already on the way
+    }
     const int slot = table_.FindSlot(ServerSocket::remoteAddress(socket));
     if (slot == NoSlot) {
         return; // a refused connection: its bytes stay unread
     }
-    const QByteArray block = socket->readAll();
+    // A terminal sends a few bytes a scan. A peer that floods codes gets them handled one
+    // block at a time, with the other terminals' events between two blocks, so that its
+    // searches cannot hold the others up.
+    const QByteArray block = socket->read(MaxReadBlock);
     for (char byte : block) {
         TerminalKey(slot, static_cast<unsigned char>(byte));
     }
     TerminalKey(slot, 0);
+    if (socket->bytesAvailable() > 0) {
+        readsPending_.insert(socket);
+        QTimer::singleShot(0, socket, [this, socket] {
+            readsPending_.remove(socket);
+            ServerSocket1ClientRead(socket);
+        });
+    }
 }
 
-void TerminalService::ServerSocket1ClientDisconnect(QTcpSocket*) { RefreshConnectionLog(); }
+void TerminalService::ServerSocket1ClientDisconnect(QTcpSocket* socket) {
+    readsPending_.remove(socket);
+    RefreshConnectionLog();
+}
 
 void TerminalService::ServerSocket1ClientError(QTcpSocket* socket) {
     socket->abort();

@@ -10,6 +10,7 @@
 #include "terminal/TerminalTable.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <optional>
 #include <string>
@@ -118,5 +119,7 @@ private:
     screens::BitmapBuffer bitmap_{};
     QueryDispatcher dispatcher_;
     std::vector<std::string> log_;
+    // Connections whose next block of bytes is already scheduled.
+    QSet<QTcpSocket*> readsPending_;
     bool serversOn_ = false;
 };
