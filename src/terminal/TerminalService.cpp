@@ -171,11 +171,14 @@ void TerminalService::RefreshConnectionLog() {
 void TerminalService::ServerSocket1Accept(QTcpSocket* socket) {
     emit statusText(QString::number(socket->localPort()));
     const std::string address = ServerSocket::remoteAddress(socket);
+    if (address.empty()) {
+        return; // gone before it could be greeted: no terminal to record
+    }
     int slot = table_.FindSlot(address);
     const bool known = slot != NoSlot;
     if (!known) {
         slot = table_.FirstFreeSlot();
-        if (slot == NoSlot || address.empty()) {
+        if (slot == NoSlot) {
             // Table full: neither closed, recorded nor greeted; its bytes are never read.
             AppendLog(messages_.MessageBoxCaption[1] + ": " + address);
             return;
