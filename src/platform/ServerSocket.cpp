@@ -11,7 +11,17 @@ bool ServerSocket::open() {
     if (server_.isListening()) {
         return true;
     }
-    return server_.listen(QHostAddress::AnyIPv4, port_);
+    if (port_ < 0 || port_ > 65535) {
+        return false;
+    }
+    return server_.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port_));
+}
+
+QString ServerSocket::errorString() const {
+    if (port_ < 0 || port_ > 65535) {
+        return QStringLiteral("no such TCP port");
+    }
+    return server_.errorString();
 }
 
 void ServerSocket::close() {

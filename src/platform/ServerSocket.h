@@ -26,8 +26,9 @@ public:
     explicit ServerSocket(QObject* parent = nullptr);
     ~ServerSocket() override;
 
-    void setPort(quint16 port) { port_ = port; }
-    quint16 port() const { return port_; }
+    // The port to open the listener on; one outside 0..65535 makes open() fail.
+    void setPort(int port) { port_ = port; }
+    int port() const { return port_; }
     // Port actually listened on (differs from port() when port() is 0).
     quint16 listeningPort() const { return server_.serverPort(); }
 
@@ -36,7 +37,7 @@ public:
     // Closes the listener and drops every connection.
     void close();
     bool isListening() const { return server_.isListening(); }
-    QString errorString() const { return server_.errorString(); }
+    QString errorString() const;
 
     int connectionCount() const { return static_cast<int>(connections_.size()); }
     QTcpSocket* connection(int position) const { return connections_.at(position); }
@@ -66,5 +67,5 @@ private:
 
     QTcpServer server_;
     QList<QTcpSocket*> connections_;
-    quint16 port_ = 0;
+    int port_ = 0;
 };

@@ -58,7 +58,7 @@ bool TerminalService::Start() {
 void TerminalService::LoadSettings() {
     settings_ = settings::LoadSettings(folder_);
     if (!server1_.isListening()) {
-        server1_.setPort(static_cast<quint16>(settings_.Porta));
+        server1_.setPort(settings_.Porta);
     }
 }
 

@@ -52,6 +52,15 @@ TEST(CommandLine, HeadlessNamesTheBusyPortAndFails) {
     EXPECT_TRUE(lines.last().contains(QString::fromStdString(port))) << lines.last().toStdString();
 }
 
+TEST(CommandLine, HeadlessRefusesAPortOutsideTheTcpRange) {
+    Program p("[Programa]\r\nPorta=70000\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    QProcess run;
+    run.start(p.exe, {"--headless"});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 2);
+    EXPECT_TRUE(run.readAllStandardError().contains("cannot listen on port 70000"));
+}
+
 TEST(CommandLine, HeadlessReportsAScreenFolderThatCannotBeWritten) {
     Program p("[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     p.folder.write("Telas", "a file where the screen folder should be");
