@@ -30,10 +30,16 @@ struct Rotation : ::testing::Test {
         EXPECT_EQ(c->take(29).size(), 29u);
         return c;
     }
-    // One tick; the bitmap the client got from it, or "" when none came.
+    // One tick that should show a screen; the bitmap the client got, or "" when none came.
     std::string tick(LoopbackClient& c) {
         t->service->tmTrocaMsgTimer();
-        c.waitFor(Screen, 300);
+        c.waitFor(Screen, 5000);
+        return c.take(Screen, 0);
+    }
+    // One tick that should show nothing; whatever the client got from it.
+    std::string idleTick(LoopbackClient& c) {
+        t->service->tmTrocaMsgTimer();
+        Pump(100);
         return c.take(Screen, 0);
     }
     std::string expected(int screen) {
@@ -49,7 +55,7 @@ TEST_F(Rotation, ThreeScreensResendScreen2EveryStandby) {
     const std::string screen2 = expected(2);
     EXPECT_EQ(tick(*c), screen2) << "first tick after the greeting";
     EXPECT_EQ(t->service->table().DisplayTimer[0], 2);
-    EXPECT_EQ(tick(*c), "");
+    EXPECT_EQ(idleTick(*c), "");
     EXPECT_EQ(tick(*c), screen2);
     EXPECT_TRUE(t->service->tmTrocaMsg().isActive()) << "the tick switches the timer on again";
 }
@@ -62,13 +68,13 @@ TEST_F(Rotation, FiveScreensStepInTurnAndRefreshRestarts) {
     ASSERT_NE(s2, s3);
     ASSERT_NE(s3, s4);
     EXPECT_EQ(tick(*c), s2);
-    tick(*c);
+    EXPECT_EQ(idleTick(*c), "");
     EXPECT_EQ(tick(*c), s3);
-    tick(*c);
+    EXPECT_EQ(idleTick(*c), "");
     EXPECT_EQ(tick(*c), s4);
-    tick(*c);
+    EXPECT_EQ(idleTick(*c), "");
     EXPECT_EQ(tick(*c), s2);
-    tick(*c);
+    EXPECT_EQ(idleTick(*c), "");
     EXPECT_EQ(t->service->table().StandbyScreen[0], 3);
     t->service->Refresh();
     EXPECT_EQ(tick(*c), s2) << "a refresh brings the first standby screen within a tick";
@@ -89,14 +95,14 @@ TEST_F(Rotation, OnlyAnswerScreensShowTheBuiltInMessage) {
     EXPECT_TRUE(notFound.Linhas[4].Style.bold);
     const int ys[] = {21, 31, 1, 11};
     for (int y : ys) {
-        tick(*c);
+        EXPECT_EQ(idleTick(*c), "");
         const std::string next = tick(*c);
         EXPECT_EQ(next.size(), std::size_t{Screen});
         EXPECT_EQ(notFound.Linhas[3].Y, y);
     }
     EXPECT_EQ(notFound.Linhas[4].Y, 26);
     EXPECT_EQ(t->service->table().StandbyTextIndex, 1);
-    tick(*c);
+    EXPECT_EQ(idleTick(*c), "");
     const std::string phaseA = tick(*c);
     EXPECT_EQ(t->service->table().StandbyTextIndex, 0);
     EXPECT_NE(phaseA, phaseB);
@@ -126,12 +132,12 @@ TEST(StandbySteps, LanguagesAndUnknownCodes) {
 TEST_F(Rotation, ConsultaZeroKeepsTheAnswerUntilTheNextCode) {
     start({"Tela_Grafica_1.cfg"}, "[Mensagem]\r\nConsulta=0\r\n");
     auto c = connect(5);
-    tick(*c);
-    t->service->ShowAnswer(0, "");
-    t->service->table().DisplayTimer[0] = 0;
-    c->take(Screen);
+    EXPECT_EQ(tick(*c).size(), std::size_t{Screen});
+    c->send("1\r"); // answered by the not-found screen
+    EXPECT_EQ(c->take(Screen).size(), std::size_t{Screen});
+    EXPECT_EQ(t->service->table().DisplayTimer[0], 0);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(tick(*c), "");
+        EXPECT_EQ(idleTick(*c), "");
     }
 }
 

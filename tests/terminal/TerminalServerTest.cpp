@@ -77,12 +77,13 @@ TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
     ASSERT_TRUE(WaitUntil([&] { return t.service->connectionLog().size() == 32; }));
     EXPECT_EQ(t.service->connectionLog().back(), "Erro Socket: 127.0.0.34");
     refused.send("123\r");
-    Pump(100);
+    QTcpSocket* last = t.service->ServerSocket1().connection(31);
+    EXPECT_TRUE(WaitUntil([&] { return last->bytesAvailable() == 4; })) << "its bytes stay unread";
+    Pump(50);
+    EXPECT_EQ(last->bytesAvailable(), 4);
     EXPECT_TRUE(refused.received().isEmpty()) << "no greeting";
     EXPECT_TRUE(refused.connected());
     EXPECT_EQ(t.service->table().FindSlot("127.0.0.34"), NoSlot);
-    QTcpSocket* last = t.service->ServerSocket1().connection(31);
-    EXPECT_EQ(last->bytesAvailable(), 4) << "its bytes stay unread";
 }
 
 TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
