@@ -45,16 +45,22 @@ int ServerSocket::positionOf(const QTcpSocket* socket) const {
     return -1;
 }
 
-std::string ServerSocket::remoteAddress(const QTcpSocket* socket) {
+namespace {
+
+std::string formatAddress(const QTcpSocket* socket) {
+    bool ok = false;
+    const quint32 ipv4 = socket->peerAddress().toIPv4Address(&ok);
+    return ok ? QHostAddress(ipv4).toString().toStdString() : std::string();
+}
+
+} // namespace
+
+std::string ServerSocket::remoteAddress(const QTcpSocket* socket) const {
     if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) {
         return {};
     }
-    bool ok = false;
-    const quint32 ipv4 = socket->peerAddress().toIPv4Address(&ok);
-    if (!ok) {
-        return {};
-    }
-    return QHostAddress(ipv4).toString().toStdString();
+    const auto cached = addresses_.constFind(socket);
+    return cached != addresses_.constEnd() ? *cached : formatAddress(socket);
 }
 
 bool ServerSocket::send(QTcpSocket* socket, const char* data, qint64 count) {
@@ -72,6 +78,7 @@ void ServerSocket::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setReadBufferSize(ReadBufferLimit);
         connections_.append(socket);
+        addresses_.insert(socket, formatAddress(socket));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit readable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,
@@ -91,6 +98,7 @@ void ServerSocket::onDisconnected(QTcpSocket* socket) {
         return;
     }
     connections_.removeAt(position);
+    addresses_.remove(socket);
     socket->disconnect(this);
     socket->deleteLater();
     emit disconnected(socket);

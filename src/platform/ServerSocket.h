@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
@@ -44,7 +45,8 @@ public:
     int positionOf(const QTcpSocket* socket) const;
 
     // Remote IPv4 address in dotted text; empty once the connection is no longer connected.
-    static std::string remoteAddress(const QTcpSocket* socket);
+    // Formatted once when the connection is accepted: every send looks connections up by it.
+    std::string remoteAddress(const QTcpSocket* socket) const;
 
     // Writes all bytes unless the connection's send queue is over WriteBufferLimit, in
     // which case the bytes are dropped. Returns false only when the connection is gone.
@@ -67,5 +69,6 @@ private:
 
     QTcpServer server_;
     QList<QTcpSocket*> connections_;
+    QHash<const QTcpSocket*, std::string> addresses_;
     int port_ = 0;
 };

@@ -106,22 +106,26 @@ int TerminalService::FindConnection(const std::string& address) const {
         return -1;
     }
     for (int i = 0; i < server1_.connectionCount(); ++i) {
-        if (ServerSocket::remoteAddress(server1_.connection(i)) == address) {
+        if (server1_.remoteAddress(server1_.connection(i)) == address) {
             return i;
         }
     }
     return -1;
 }
 
-bool TerminalService::SendBuffer(int slot, const char* bytes, int count) {
-    if (slot < 0 || slot >= MaxTerminals || count < 0) {
-        return false;
+QTcpSocket* TerminalService::connectionOf(int slot) const {
+    if (slot < 0 || slot >= MaxTerminals) {
+        return nullptr;
     }
     const int position = FindConnection(table_.Terminals[slot].Address);
-    if (position < 0) {
+    return position < 0 ? nullptr : server1_.connection(position);
+}
+
+bool TerminalService::SendBuffer(int slot, const char* bytes, int count) {
+    if (count < 0) {
         return false;
     }
-    return ServerSocket::send(server1_.connection(position), bytes, count);
+    return ServerSocket::send(connectionOf(slot), bytes, count);
 }
 
 bool TerminalService::SendText(int slot, const std::string& text) {
@@ -133,15 +137,14 @@ void TerminalService::ClearScreen(int slot) { SendText(slot, ClearScreenBytes); 
 void TerminalService::RenderScreen(int slot, int screen, const std::string& fields) {
     // A picture that the terminal could not take now is not drawn: its bytes would be
     // dropped anyway (an offline terminal, or one that does not read what it is sent).
-    const int position =
-        slot >= 0 && slot < MaxTerminals ? FindConnection(table_.Terminals[slot].Address) : -1;
-    if (position < 0 || !ServerSocket::canTake(server1_.connection(position))) {
+    QTcpSocket* connection = connectionOf(slot);
+    if (!ServerSocket::canTake(connection)) {
         return;
     }
     // The command is built whole before it is handed over in one send.
     const int size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
     if (size > 0) {
-        SendBuffer(slot, bitmap_.data(), size);
+        ServerSocket::send(connection, bitmap_.data(), size);
     }
 }
 
@@ -158,7 +161,7 @@ void TerminalService::AppendLog(const std::string& line) {
 void TerminalService::RefreshConnectionLog() {
     clearLog();
     for (int i = 0; i < server1_.connectionCount(); ++i) {
-        const std::string address = ServerSocket::remoteAddress(server1_.connection(i));
+        const std::string address = server1_.remoteAddress(server1_.connection(i));
         if (address.empty()) {
             continue;
         }
@@ -170,7 +173,7 @@ void TerminalService::RefreshConnectionLog() {
 
 void TerminalService::ServerSocket1Accept(QTcpSocket* socket) {
     emit statusText(QString::number(socket->localPort()));
-    const std::string address = ServerSocket::remoteAddress(socket);
+    const std::string address = server1_.remoteAddress(socket);
     if (address.empty()) {
         return; // gone before it could be greeted: no terminal to record
     }
@@ -189,7 +192,7 @@ void TerminalService::ServerSocket1Accept(QTcpSocket* socket) {
         // The same terminal again: its older connection goes, so sends reach the new one.
         for (int i = 0; i + 1 < server1_.connectionCount(); ++i) {
             QTcpSocket* older = server1_.connection(i);
-            if (older != socket && ServerSocket::remoteAddress(older) == address) {
+            if (older != socket && server1_.remoteAddress(older) == address) {
                 older->close();
                 break;
             }
@@ -210,7 +213,7 @@ void TerminalService::ServerSocket1ClientRead(QTcpSocket* socket) {
     if (readsPending_.contains(socket)) {
         return; // its next block is already on the way
     }
-    const int slot = table_.FindSlot(ServerSocket::remoteAddress(socket));
+    const int slot = table_.FindSlot(server1_.remoteAddress(socket));
     if (slot == NoSlot) {
         return; // a refused connection: its bytes stay unread
     }
@@ -284,7 +287,7 @@ void TerminalService::ShowAnswer(int slot, const std::string& answer) {
 void TerminalService::tmTrocaMsgTimer() {
     tmTrocaMsg_.stop();
     for (int i = 0; i < server1_.connectionCount(); ++i) {
-        const int slot = table_.FindSlot(ServerSocket::remoteAddress(server1_.connection(i)));
+        const int slot = table_.FindSlot(server1_.remoteAddress(server1_.connection(i)));
         if (slot == NoSlot || table_.DisplayTimer[slot] == 0) {
             continue;
         }

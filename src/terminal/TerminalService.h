@@ -107,6 +107,8 @@ signals:
 
 private:
     void clearLog();
+    // The live connection of slot's terminal, or nullptr.
+    QTcpSocket* connectionOf(int slot) const;
 
     std::string folder_;
     Settings settings_;
