@@ -111,6 +111,63 @@ bool lineStartsAt(const char* data, std::size_t q, int beforeMinus1, int beforeM
     return prev == LF && prev2 == CR;
 }
 
+// The table's bytes, read chunk by chunk into one buffer; the content ends at the file's
+// end or at its first byte 26.
+class TableReader {
+public:
+    TableReader(InputFile& file, std::vector<char>& buffer) : file_(file), buffer_(buffer) {}
+
+    char* data() { return buffer_.data(); }
+    std::size_t filled() const { return filled_; }
+    bool atEnd() const { return atEnd_; }
+
+    // Reads the next bytes into the buffer from offset at on; false on a read error.
+    bool fill(std::size_t at) {
+        const ssize_t n = file_.read(buffer_.data() + at, buffer_.size() - at);
+        if (n < 0) {
+            return false;
+        }
+        atEnd_ = n == 0;
+        filled_ = at + static_cast<std::size_t>(n);
+        if (const void* eof = std::memchr(buffer_.data() + at, EndOfFile, filled_ - at)) {
+            filled_ = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.data());
+            atEnd_ = true;
+        }
+        return true;
+    }
+
+private:
+    InputFile& file_;
+    std::vector<char>& buffer_;
+    std::size_t filled_ = 0;
+    bool atEnd_ = false;
+};
+
+// The answer for the line that starts at offset from of the buffer: the line up to its
+// CR or the end of the table, however many chunks it spans, followed by ";". Empty on a
+// read error.
+std::string LineFrom(TableReader& reader, std::size_t from) {
+    std::string answer;
+    for (;;) {
+        const char* data = reader.data();
+        const void* cr = std::memchr(data + from, CR, reader.filled() - from);
+        if (cr != nullptr) {
+            answer.append(data + from, static_cast<const char*>(cr));
+            break;
+        }
+        answer.append(data + from, data + reader.filled());
+        if (reader.atEnd()) {
+            break;
+        }
+        if (!reader.fill(0)) {
+            return {};
+        }
+        from = 0;
+    }
+    answer += ';';
+    return answer;
+}
+
 } // namespace
 
 std::string PesquisaTexto(const std::string& path, std::string_view code) {
@@ -133,29 +190,18 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
     // A matching line starts with code followed by ";" at a line start.
     const std::string pattern = std::string(code) + ';';
     const std::size_t keep = pattern.size() - 1;
-    bufferSize = std::max(bufferSize, pattern.size() * 2);
-    std::vector<char>& buffer = scanBuffer(bufferSize);
+    TableReader reader(file, scanBuffer(std::max(bufferSize, pattern.size() * 2)));
+    const char* data = reader.data();
 
-    // The two bytes before buffer[0] in the file; -2 stands for "before the file".
+    // The two bytes before data[0] in the file; -2 stands for "before the file".
     int before1 = -2;
     int before2 = -2;
     std::size_t filled = 0;
-    bool atEnd = false;
-    while (!atEnd) {
-        const ssize_t n = file.read(buffer.data() + filled, buffer.size() - filled);
-        if (n < 0) {
+    while (!reader.atEnd()) {
+        if (!reader.fill(filled)) {
             return {};
         }
-        if (n == 0) {
-            atEnd = true;
-        }
-        const std::size_t fresh = filled;
-        filled += static_cast<std::size_t>(n);
-        if (const void* eof = std::memchr(buffer.data() + fresh, EndOfFile, filled - fresh)) {
-            filled = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data());
-            atEnd = true;
-        }
-        const char* data = buffer.data();
+        filled = reader.filled();
         std::size_t from = 0;
         while (from + pattern.size() <= filled) {
             const char* hit = findNeedle(data + from, filled - from, pattern);
@@ -163,42 +209,10 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
                 break;
             }
             const auto q = static_cast<std::size_t>(hit - data);
-            if (!lineStartsAt(data, q, before1, before2)) {
-                from = q + 1;
-                continue;
+            if (lineStartsAt(data, q, before1, before2)) {
+                return LineFrom(reader, q);
             }
-            // Found: the answer is the line up to its CR (or the end of the file).
-            std::string answer;
-            std::size_t lineFrom = q;
-            for (;;) {
-                const void* cr = std::memchr(data + lineFrom, CR, filled - lineFrom);
-                if (cr != nullptr) {
-                    answer.append(data + lineFrom, static_cast<const char*>(cr));
-                    break;
-                }
-                answer.append(data + lineFrom, data + filled);
-                if (atEnd) {
-                    break;
-                }
-                const ssize_t more = file.read(buffer.data(), buffer.size());
-                if (more < 0) {
-                    return {};
-                }
-                filled = static_cast<std::size_t>(more);
-                if (const void* eof = std::memchr(data, EndOfFile, filled)) {
-                    filled = static_cast<std::size_t>(static_cast<const char*>(eof) - data);
-                    atEnd = true;
-                }
-                if (more == 0) {
-                    atEnd = true;
-                }
-                lineFrom = 0;
-            }
-            answer += ';';
-            return answer;
-        }
-        if (atEnd) {
-            break;
+            from = q + 1;
         }
         // Keep the tail that a match could start in, with the two bytes before it.
         const std::size_t tail = std::min(keep, filled);
@@ -210,7 +224,7 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
             before2 = before1;
             before1 = static_cast<unsigned char>(data[0]);
         }
-        std::memmove(buffer.data(), data + tailStart, tail);
+        std::memmove(reader.data(), data + tailStart, tail);
         filled = tail;
     }
     return {};
