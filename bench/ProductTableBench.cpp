@@ -1,7 +1,7 @@
 // Scan speed of the product table search over a generated table of 1,000,000 products
 // (13-digit codes, a description of about 30 characters, a price and a note; ~50 MB),
 // read from the page cache.
-#include "lookup/ProductTable.h"
+#include "search/ProductTable.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -40,9 +40,9 @@ const Table& table() {
 
 void search(benchmark::State& state, const std::string& code, bool scansAll) {
     const Table& t = table();
-    lookup::PesquisaTexto(t.path, code); // warm the page cache
+    search::PesquisaTexto(t.path, code); // warm the page cache
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lookup::PesquisaTexto(t.path, code));
+        benchmark::DoNotOptimize(search::PesquisaTexto(t.path, code));
     }
     if (scansAll) {
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.bytes));

@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
-#include "app/TfmSplash.h"
+#include "gui/TfmSplash.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
-#include "terminal/PrincipalImages.h"
+#include "gui/PrincipalImages.h"
 #include "terminal/TerminalService.h"
-#include "terminal/TfmPrincipal.h"
+#include "gui/TfmPrincipal.h"
 
 #include <QApplication>
 

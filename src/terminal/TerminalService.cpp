@@ -1,6 +1,6 @@
 #include "terminal/TerminalService.h"
 
-#include "lookup/ProductTable.h"
+#include "search/ProductTable.h"
 #include "terminal/AnswerFormat.h"
 #include "terminal/StandbyRotation.h"
 #include "platform/ProgramFolder.h"
@@ -256,7 +256,7 @@ std::optional<std::string> TerminalService::Lookup(const std::string& code) {
 }
 
 std::string TerminalService::PesquisaTexto(const std::string& code) {
-    return lookup::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
+    return search::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
 }
 
 void TerminalService::PesquisaRede(int, const std::string&) {

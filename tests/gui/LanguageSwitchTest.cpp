@@ -1,7 +1,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
 #include "support/ModalAnswer.h"
-#include "terminal/PrincipalWindow.h"
+#include "gui/PrincipalWindow.h"
 
 #include <QDir>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "support/Loopback.h"
 #include "support/ModalAnswer.h"
-#include "terminal/PrincipalWindow.h"
+#include "gui/PrincipalWindow.h"
 
 #include <QSignalSpy>
 #include <QStatusBar>

@@ -1,4 +1,4 @@
-#include "terminal/PrincipalImages.h"
+#include "gui/PrincipalImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

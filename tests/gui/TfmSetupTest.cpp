@@ -1,4 +1,4 @@
-#include "language/TfmSetup.h"
+#include "gui/TfmSetup.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "lookup/ProductTable.h"
+#include "search/ProductTable.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -25,9 +25,9 @@ TEST_P(PesquisaTextoTest, AnswersByteForByte) {
     const SearchCase& c = GetParam();
     TempFolder folder;
     folder.write("tabela.txt", c.table);
-    EXPECT_EQ(lookup::PesquisaTexto(folder.file("tabela.txt"), c.code), c.answer);
+    EXPECT_EQ(search::PesquisaTexto(folder.file("tabela.txt"), c.code), c.answer);
     for (std::size_t buffer : {1u, 7u, 16u, 17u, 33u}) {
-        EXPECT_EQ(lookup::PesquisaTexto(folder.file("tabela.txt"), c.code, buffer), c.answer)
+        EXPECT_EQ(search::PesquisaTexto(folder.file("tabela.txt"), c.code, buffer), c.answer)
             << "buffer " << buffer;
     }
 }
@@ -71,40 +71,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PesquisaTexto, MissingFileOrEmptyPathIsNotConfigured) {
     TempFolder folder;
-    EXPECT_EQ(lookup::PesquisaTexto("", "123"), ";Configure o Sistema!;;;");
-    EXPECT_EQ(lookup::PesquisaTexto(folder.file("nada.txt"), "123"), ";Configure o Sistema!;;;");
+    EXPECT_EQ(search::PesquisaTexto("", "123"), ";Configure o Sistema!;;;");
+    EXPECT_EQ(search::PesquisaTexto(folder.file("nada.txt"), "123"), ";Configure o Sistema!;;;");
     // A folder is no table file.
-    EXPECT_EQ(lookup::PesquisaTexto(folder.path(), "123"), ";Configure o Sistema!;;;");
+    EXPECT_EQ(search::PesquisaTexto(folder.path(), "123"), ";Configure o Sistema!;;;");
 }
 
 TEST(PesquisaTexto, FileThatCannotBeReadGivesTheEmptyAnswer) {
     // /proc/self/mem exists and opens, but reading its first page fails: the same path as
     // a table that vanishes or breaks between the existence check and the read.
-    EXPECT_EQ(lookup::PesquisaTexto("/proc/self/mem", "1"), "");
+    EXPECT_EQ(search::PesquisaTexto("/proc/self/mem", "1"), "");
     if (::geteuid() != 0) { // root reads whatever the permissions say
         TempFolder folder;
         folder.write("t.txt", "1;A\r\n");
         std::filesystem::permissions(folder.file("t.txt"), std::filesystem::perms::none);
-        EXPECT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), "1"), "");
+        EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "1"), "");
     }
 }
 
 TEST(PesquisaTexto, EditedTableTakesEffectAtTheNextSearch) {
     TempFolder folder;
     folder.write("t.txt", "1;VELHO\r\n");
-    EXPECT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), "1"), "1;VELHO;");
+    EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "1"), "1;VELHO;");
     folder.write("t.txt", "1;NOVO\r\n");
-    EXPECT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), "1"), "1;NOVO;");
+    EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "1"), "1;NOVO;");
 }
 
 TEST(PesquisaTexto, SingleHugeLineIsReturnedWhole) {
     TempFolder folder;
     std::string line = "77;" + std::string(50u << 20, 'D');
     folder.write("t.txt", "1;A\r\n" + line + "\r\n2;B\r\n");
-    const std::string answer = lookup::PesquisaTexto(folder.file("t.txt"), "77");
+    const std::string answer = search::PesquisaTexto(folder.file("t.txt"), "77");
     ASSERT_EQ(answer.size(), line.size() + 1);
     EXPECT_EQ(answer.compare(0, line.size(), line), 0);
-    EXPECT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), "2"), "2;B;");
+    EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "2"), "2;B;");
 }
 
 } // namespace
@@ -147,7 +147,7 @@ TEST(PesquisaTexto, AgreesWithThePlainLineRulesOnRandomTables) {
         folder.write("t.txt", table);
         for (const char* code : {"1", "12", "123", "2", "31", "3", "12312", "1231231231231"}) {
             for (std::size_t buffer : {std::size_t{1}, std::size_t{40}, std::size_t{1} << 20}) {
-                ASSERT_EQ(lookup::PesquisaTexto(folder.file("t.txt"), code, buffer),
+                ASSERT_EQ(search::PesquisaTexto(folder.file("t.txt"), code, buffer),
                           referenceSearch(table, code))
                     << "table " << ::testing::PrintToString(table) << " code " << code << " buffer " << buffer;
             }

@@ -1,6 +1,6 @@
-#include "language/ApplyLanguage.h"
+#include "gui/ApplyLanguage.h"
 
-#include "language/ComponentKinds.h"
+#include "gui/ComponentKinds.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
 #include "platform/ProfileFile.h"

@@ -1,7 +1,7 @@
-#include "terminal/TfmPrincipal.h"
+#include "gui/TfmPrincipal.h"
 
-#include "language/ApplyLanguage.h"
-#include "language/ComponentKinds.h"
+#include "gui/ApplyLanguage.h"
+#include "gui/ComponentKinds.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
 #include "platform/DesktopPrograms.h"
@@ -10,7 +10,7 @@
 #include "platform/Win1252.h"
 #include "screens/DefaultScreens.h"
 #include "settings/SettingsFile.h"
-#include "terminal/PrincipalImages.h"
+#include "gui/PrincipalImages.h"
 #include "terminal/TerminalService.h"
 
 #include <QAction>

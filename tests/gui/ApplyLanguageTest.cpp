@@ -1,5 +1,5 @@
-#include "language/ApplyLanguage.h"
-#include "language/ComponentKinds.h"
+#include "gui/ApplyLanguage.h"
+#include "gui/ComponentKinds.h"
 #include "language/LanguageFiles.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "lookup/ProductTable.h"
+#include "search/ProductTable.h"
 
 #include "platform/ProgramFolder.h"
 
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace lookup {
+namespace search {
 namespace {
 
 constexpr char CR = 13;
@@ -230,4 +230,4 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
     return {};
 }
 
-} // namespace lookup
+} // namespace search

@@ -1,14 +1,14 @@
-#include "app/TfmSplash.h"
+#include "gui/TfmSplash.h"
 
-#include "app/SplashTexts.h"
+#include "gui/SplashTexts.h"
 #include "language/LanguageFiles.h"
-#include "language/TfmSetup.h"
+#include "gui/TfmSetup.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
 #include "settings/SettingsFile.h"
-#include "terminal/PrincipalImages.h"
+#include "gui/PrincipalImages.h"
 #include "terminal/TerminalService.h"
-#include "terminal/TfmPrincipal.h"
+#include "gui/TfmPrincipal.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace search {
 
 // Answer when no product table file is configured or the file is missing.
 inline constexpr std::string_view NotConfiguredAnswer = ";Configure o Sistema!;;;";
@@ -20,4 +20,4 @@ std::string PesquisaTexto(const std::string& path, std::string_view code);
 // The same with a chosen buffer size (tests use small ones to exercise chunk edges).
 std::string PesquisaTexto(const std::string& path, std::string_view code, std::size_t bufferSize);
 
-} // namespace lookup
+} // namespace search

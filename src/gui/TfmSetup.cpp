@@ -1,4 +1,4 @@
-#include "language/TfmSetup.h"
+#include "gui/TfmSetup.h"
 
 #include "language/LanguageFiles.h"
 #include "platform/Win1252.h"

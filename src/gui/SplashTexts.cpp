@@ -1,4 +1,4 @@
-#include "app/SplashTexts.h"
+#include "gui/SplashTexts.h"
 
 #include "language/LanguageFiles.h"
 #include "platform/Win1252.h"

@@ -1,12 +1,12 @@
-#include "app/TfmSplash.h"
-#include "app/SplashTexts.h"
-#include "language/TfmSetup.h"
+#include "gui/TfmSplash.h"
+#include "gui/SplashTexts.h"
+#include "gui/TfmSetup.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
 #include "support/ModalAnswer.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
-#include "terminal/TfmPrincipal.h"
+#include "gui/TfmPrincipal.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "language/ComponentKinds.h"
+#include "gui/ComponentKinds.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "language/ComponentKinds.h"
+#include "gui/ComponentKinds.h"
 #include "language/LanguageFiles.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
-#include "terminal/TfmPrincipal.h"
+#include "gui/TfmPrincipal.h"
 
 #include <QLabel>
 #include <QListWidget>
