@@ -40,7 +40,6 @@ int Run(int argc, char** argv) {
                 return 1;
             }
             TerminalService service(folder);
-            service.LoadSettings();
             const auto answer = service.Lookup(argv[i + 1]);
             if (!answer) {
                 std::fprintf(stderr, "plinvard: the external search program answers only "

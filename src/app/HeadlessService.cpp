@@ -52,11 +52,11 @@ int Run(const std::string& folder) {
         // The language as the windowed start loads it, without asking: a stored code other
         // than 9, 10 or 11 runs in Portuguese, and Configuracao.ini is not written.
         language::CreateLanguageFolder(folder);
-        language::LoadLanguage(folder, service.messages());
+        service.UseLanguage(service.settings().Linguagem);
         if (!service.Start()) {
             std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n",
                          service.settings().Porta,
-                         qPrintable(service.ServerSocket1().errorString()));
+                         qPrintable(service.server().errorString()));
             return 2;
         }
     } catch (const std::exception& error) {
@@ -64,9 +64,9 @@ int Run(const std::string& folder) {
         std::fprintf(stderr, "plinvard: cannot start: %s\n", error.what());
         return 3;
     }
-    if (service.ServerSocket1().isListening()) {
+    if (service.server().isListening()) {
         printLine(QStringLiteral("Listening for terminals on port %1")
-                      .arg(service.ServerSocket1().listeningPort()));
+                      .arg(service.server().listeningPort()));
     }
     const int code = QCoreApplication::exec();
     printLine(QStringLiteral("Stopped"));

@@ -105,13 +105,14 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
         }
         setImage(*tbConectar, ServersOffImage);
         setImage(*miDesconectar, ServersOffImage);
-        StatusPanel(1)->setText(win1252::toUnicode(service_.messages().ObjectText[0]));
+        StatusPanel(1)->setText(
+            win1252::toUnicode(service_.messages().ObjectText[message::ServersClosed]));
     }
 }
 
 TfmPrincipal::~TfmPrincipal() {
     // The message tables live as long as this window.
-    service_.messages().clear();
+    service_.ClearMessages();
     MayClose = true;
 }
 
@@ -256,7 +257,7 @@ int TfmPrincipal::ImageOf(const QObject& item) {
 }
 
 int TfmPrincipal::LanguageCode() const {
-    return ImageOf(*tbLinguagem);
+    return service_.settings().Linguagem;
 }
 
 QLabel* TfmPrincipal::StatusPanel(int index) const {
@@ -270,21 +271,22 @@ void TfmPrincipal::showLanguageImage() {
 void TfmPrincipal::showServersOn(bool on) {
     setImage(*tbConectar, on ? ServersOnImage : ServersOffImage);
     setImage(*miDesconectar, on ? ServersOnImage : ServersOffImage);
-    miDesconectar->setText(win1252::toUnicode(service_.messages().ObjectText[on ? 2 : 1]));
+    miDesconectar->setText(win1252::toUnicode(
+        service_.messages().ObjectText[on ? message::Disconnect : message::Connect]));
 }
 
 void TfmPrincipal::reportListenerFailure() {
     const MessageTables& m = service_.messages();
     const std::string text = language::FillPlaceholder(
-        m.MessageBoxText[1], "%d", std::to_string(service_.ServerSocket1().port()));
-    QMessageBox box(QMessageBox::Critical, win1252::toUnicode(m.MessageBoxCaption[1]),
+        m.MessageBoxText[message::PortInUse], "%d", std::to_string(service_.server().port()));
+    QMessageBox box(QMessageBox::Critical, win1252::toUnicode(m.MessageBoxCaption[message::SocketError]),
                     win1252::toUnicode(text), QMessageBox::Ok, this);
     box.exec();
 }
 
 void TfmPrincipal::reportError(const std::string& what) {
     QMessageBox box(QMessageBox::Critical,
-                    win1252::toUnicode(service_.messages().MessageBoxCaption[1]),
+                    win1252::toUnicode(service_.messages().MessageBoxCaption[message::SocketError]),
                     QString::fromLocal8Bit(what.c_str()), QMessageBox::Ok, this);
     box.exec();
 }
@@ -323,8 +325,8 @@ void TfmPrincipal::tbArquivoINIClick() {
         return;
     }
     const MessageTables& m = service_.messages();
-    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[0]),
-                    win1252::toUnicode(m.MessageBoxText[0]), QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]),
+                    win1252::toUnicode(m.MessageBoxText[message::CreateSettingsFile]), QMessageBox::Yes | QMessageBox::No,
                     this);
     if (box.exec() == QMessageBox::Yes) {
         tbConfiguracaoClick();
@@ -348,8 +350,8 @@ void TfmPrincipal::hideLanguageList() {
 
 void TfmPrincipal::tbSairClick() {
     const MessageTables& m = service_.messages();
-    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[4]),
-                    win1252::toUnicode(m.MessageBoxText[2]), QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[message::ExitCaption]),
+                    win1252::toUnicode(m.MessageBoxText[message::ConfirmExit]), QMessageBox::Yes | QMessageBox::No,
                     this);
     if (box.exec() == QMessageBox::Yes) {
         SairClick();
@@ -407,20 +409,13 @@ void TfmPrincipal::LanguageSwitch(int code) {
     if (code == LanguageCode()) {
         return;
     }
-    const std::string& folder = service_.folder();
-    try {
-        screens::SwitchAnswerScreens(folder, service_.settings(), code);
-    } catch (const std::exception&) {
-        // A screen file that cannot be written keeps its language; the switch goes on.
-    }
-    service_.settings().Linguagem = code;
+    service_.SwitchLanguage(code);
     showLanguageImage();
-    WriteProfileString(folder + settings::FileName, "Programa", "Linguagem", std::to_string(code));
     ConfigLanguagePending = true;
-    language::ApplyLanguage(*this, folder, code);
-    language::LoadLanguage(folder, service_.messages());
+    language::ApplyLanguage(*this, service_.folder(), code);
     // The new texts of the other windows and of the terminals need a restart.
-    mmConexoes->setPlainText(win1252::toUnicode(service_.messages().MessageBoxText[18]));
+    mmConexoes->setPlainText(
+        win1252::toUnicode(service_.messages().MessageBoxText[message::RestartNeeded]));
     ShowWindow();
 }
 
@@ -438,18 +433,16 @@ void TfmPrincipal::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    service_.tmTrocaMsg().stop();
-    service_.screens().FreeScreenSet();
-    service_.SwitchServersOff();
+    service_.Stop();
     event->accept();
     QCoreApplication::quit();
 }
 
 bool TfmPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tbConectar && event->type() == QEvent::Enter) {
-        const bool listening = service_.ServerSocket1().isListening();
-        tbConectar->setToolTip(
-            win1252::toUnicode(service_.messages().ObjectText[listening ? 3 : 4]));
+        const bool listening = service_.server().isListening();
+        tbConectar->setToolTip(win1252::toUnicode(
+            service_.messages().ObjectText[listening ? message::Listening : message::NotListening]));
     }
     return QMainWindow::eventFilter(watched, event);
 }

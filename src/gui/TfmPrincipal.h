@@ -57,7 +57,7 @@ class TfmPrincipal : public QMainWindow {
     // The language switch for the entry of language code.
     void LanguageSwitch(int code);
 
-    // The language code in force: the picture of tbLinguagem.
+    // The language code in force, as the service holds it.
     int LanguageCode() const;
     // The picture number that a button or menu item shows (-1 for none).
     static int ImageOf(const QObject& item);

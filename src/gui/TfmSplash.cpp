@@ -138,9 +138,9 @@ void TfmSplash::buildLook() {
 void TfmSplash::chooseLanguage() {
     const std::string& folder = service_.folder();
     language::CreateLanguageFolder(folder);
-    languageCode_ = language::LoadLanguage(folder, service_.messages());
-    if (languageCode_ == language::Portuguese || languageCode_ == language::English ||
-        languageCode_ == language::Spanish) {
+    languageCode_ = service_.settings().Linguagem;
+    if (service_.settings().LanguageChosen) {
+        service_.UseLanguage(languageCode_);
         return;
     }
     // First start, or no valid code stored: ask once, and keep the answer for next time.
@@ -149,9 +149,9 @@ void TfmSplash::chooseLanguage() {
         setup.exec();
         languageCode_ = setup.LanguageCode();
     }
-    WriteProfileString(folder + settings::FileName, "Programa", "Linguagem",
-                       std::to_string(languageCode_));
-    language::LoadLanguage(folder, service_.messages());
+    WriteProfileString(folder + settings::FileName, settings::Linguagem.section,
+                       settings::Linguagem.name, std::to_string(languageCode_));
+    service_.UseLanguage(languageCode_);
 }
 
 void TfmSplash::showTexts() {

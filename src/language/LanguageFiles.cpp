@@ -4,7 +4,6 @@
 #include "language/LanguageValues.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
-#include "settings/SettingsFile.h"
 
 #include <filesystem>
 
@@ -63,19 +62,16 @@ bool WriteLanguageFile(const std::string& folder, int code) {
     return WriteFileAtomically(LanguageFilePath(folder, code), BuiltInLanguageText(code));
 }
 
-int LoadLanguage(const std::string& folder, MessageTables& tables) {
+void LoadLanguage(const std::string& folder, int code, MessageTables& tables) {
     for (const int code : {Portuguese, English, Spanish}) {
         if (!platform::FileExists(LanguageFilePath(folder, code))) {
             WriteLanguageFile(folder, code);
         }
     }
-    // The file, not the settings in memory: start-up reads it before any settings exist.
-    const int code = ReadProfileInteger(folder + settings::FileName, "Programa", "Linguagem", 0);
     const ProfileFile file(LanguageFilePath(folder, code));
     readTable(file, "Object.Text", tables.ObjectText, false);
     readTable(file, "MessageBox.Caption", tables.MessageBoxCaption, false);
     readTable(file, "MessageBox.Text", tables.MessageBoxText, true);
-    return code;
 }
 
 } // namespace language

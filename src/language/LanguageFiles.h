@@ -1,16 +1,16 @@
 #pragma once
 
 #include "language/MessageTables.h"
+#include "settings/LanguageCode.h"
 
 #include <string>
 
 namespace language {
 
-// Language codes as [Programa] Linguagem stores them; they are also the picture numbers of
-// the language flags in the main window. Every code other than 10 and 11 is Portuguese.
-inline constexpr int Portuguese = 9;
-inline constexpr int English = 10;
-inline constexpr int Spanish = 11;
+// The stored language codes, as the language files and flags are numbered by them.
+inline constexpr int Portuguese = CodeOf(LanguageCode::Portuguese);
+inline constexpr int English = CodeOf(LanguageCode::English);
+inline constexpr int Spanish = CodeOf(LanguageCode::Spanish);
 
 // The name of a language as the language list and the setup dialog show it (Windows-1252):
 // "Portugu\xeas", "English", "Espa\xf1ol"; every other code gives the Portuguese name.
@@ -31,12 +31,12 @@ bool CreateLanguageFolder(const std::string& folder);
 // name; the folder "Language" must exist. False when the file could not be written.
 bool WriteLanguageFile(const std::string& folder, int code);
 
-// Writes each missing language file (Portuguese, English, Spanish), reads [Programa]
-// Linguagem from Configuracao.ini (0 when missing) and fills the message tables from that
-// language's file. Only non-empty values replace entries, so a missing key keeps the text
-// of the previous load. In a MessageBox.Text value the first "#13#10" becomes CR LF.
-// Returns the code read. A language file that cannot be written is left missing: its reads
-// then give nothing and the tables keep their texts.
-int LoadLanguage(const std::string& folder, MessageTables& tables);
+// Writes each missing language file (Portuguese, English, Spanish) and fills the message
+// tables from the file of code (the stored [Programa] Linguagem, read once at start-up by
+// the caller). Only non-empty values replace entries, so a missing key keeps the text of
+// the previous load. In a MessageBox.Text value the first "#13#10" becomes CR LF. A
+// language file that cannot be written is left missing: its reads then give nothing and
+// the tables keep their texts.
+void LoadLanguage(const std::string& folder, int code, MessageTables& tables);
 
 } // namespace language

@@ -8,6 +8,9 @@
 struct Settings {
     int Porta = 1001;
     int Linguagem = 9;
+    // Derived: whether Configuracao.ini names one of the languages (the first start asks
+    // for one otherwise).
+    bool LanguageChosen = false;
     std::uint8_t Sistema_Pesquisa = 0; // 0 product table, 1 external program, other: web
     std::string Tabela;
     int PortaPesquisa = 5050;

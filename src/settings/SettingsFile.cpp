@@ -1,28 +1,11 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/ProfileFile.h"
+#include "settings/LanguageCode.h"
+#include "settings/SettingsKeys.h"
 
 namespace settings {
 namespace {
-
-// The keys of Configuracao.ini, in the order SaveSettings writes them.
-struct Key {
-    const char* section;
-    const char* name;
-};
-constexpr Key Linguagem{"Programa", "Linguagem"};
-constexpr Key Porta{"Programa", "Porta"};
-constexpr Key Tipo{"Sistema_Pesquisa", "Tipo"};
-constexpr Key Formato{"Sistema_Pesquisa", "Formato"};
-constexpr Key Tabela{"Sistema_Pesquisa", "Tabela"};
-constexpr Key PortaPesquisa{"Sistema_Pesquisa", "Porta"};
-constexpr Key URL{"Sistema_Pesquisa", "URL"};
-constexpr Key Arquivo{"Sistema_Pesquisa", "Arquivo"};
-constexpr Key Recurso{"Sistema_Pesquisa", "Recurso"};
-constexpr Key Consulta{"Mensagem", "Consulta"};
-constexpr Key Standby{"Mensagem", "Standby"};
-constexpr Key NumCaractereLinha{"Mensagem", "NumCaractereLinha"};
-constexpr Key Moeda{"Mensagem", "Moeda"};
 
 std::string read(const ProfileFile& ini, Key key, const char* fallback) {
     return ini.readString(key.section, key.name, fallback);
@@ -42,14 +25,15 @@ std::string nameOf(const std::string& path) {
 } // namespace
 
 std::pair<std::string, std::string> AnswerScreenFiles(int languageCode) {
-    switch (languageCode) {
-    case 10:
+    switch (LanguageOf(languageCode)) {
+    case LanguageCode::English:
         return {"Found.cfg", "Not_Found.cfg"};
-    case 11:
+    case LanguageCode::Spanish:
         return {"Ubicado.cfg", "No_Ubicado.cfg"};
-    default:
-        return {"Localizado.cfg", "Nao_Localizado.cfg"};
+    case LanguageCode::Portuguese:
+        break;
     }
+    return {"Localizado.cfg", "Nao_Localizado.cfg"};
 }
 
 Settings LoadSettings(const std::string& folder) {
@@ -73,7 +57,8 @@ Settings LoadSettings(const std::string& folder) {
     s.Standby = read(ini, Standby, 4);
     s.NumCaractereLinha = read(ini, NumCaractereLinha, 13);
     s.Moeda = read(ini, Moeda, "R$");
-    s.Linguagem = read(ini, Linguagem, 9);
+    s.Linguagem = read(ini, Linguagem, CodeOf(LanguageCode::Portuguese));
+    s.LanguageChosen = IsLanguageCode(read(ini, Linguagem, 0));
     std::tie(s.FoundScreenFile, s.NotFoundScreenFile) = AnswerScreenFiles(s.Linguagem);
     s.Porta = read(ini, Porta, 1001);
     return s;

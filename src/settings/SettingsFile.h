@@ -1,13 +1,12 @@
 #pragma once
 
 #include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 #include <functional>
 #include <string>
 
 namespace settings {
-
-inline constexpr const char* FileName = "Configuracao.ini";
 
 // Default base address that the settings window offers for the web search.
 inline constexpr const char* DefaultWebURL = "http://www.example.com/consultarphp.php/";

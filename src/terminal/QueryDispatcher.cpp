@@ -18,28 +18,32 @@ void QueryDispatcher::TerminalKey(int slot, unsigned char key) {
     }
 }
 
+void QueryDispatcher::Answered(int slot, const std::string& answer) {
+    display_.ShowAnswer(slot, answer);
+    table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
+}
+
 void QueryDispatcher::dispatch(int slot, const std::string& code) {
     // The search may reach back into the table (a refresh, a reply): work on a copy.
     const std::string typed = code;
     switch (settings_.Sistema_Pesquisa) {
     case 0: {
-        const std::string answer = backends_->PesquisaTexto(typed);
-        backends_->ShowAnswer(slot, answer);
+        const std::string answer = search_->PesquisaTexto(typed);
+        display_.ShowAnswer(slot, answer);
         table_.EntryState[slot] = 0;
         table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         return;
     }
     case 1:
         // The relay sets DisplayTimer when its reply arrives.
-        backends_->PesquisaRede(slot, typed);
+        search_->PesquisaRede(slot, typed);
         table_.EntryState[slot] = 0;
         return;
-    default: {
-        const std::string answer = backends_->PesquisaHTML(typed);
-        backends_->ShowAnswer(slot, answer);
+    default:
+        // The entry restarts at once; the answer is shown whenever the page arrives.
         table_.EntryState[slot] = 0;
-        table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
+        search_->PesquisaHTML(slot, typed,
+                              [this, slot](const std::string& answer) { Answered(slot, answer); });
         return;
-    }
     }
 }

@@ -1,25 +1,35 @@
 #pragma once
 
+#include "search/CodeSearch.h"
 #include "settings/Settings.h"
-#include "terminal/SearchBackends.h"
+#include "terminal/AnswerDisplay.h"
 #include "terminal/TerminalTable.h"
 
 // TerminalKey: the per-slot key dispatcher. In state 0 any call (normally with key 0)
 // starts a new entry and the key itself is dropped; in state 1 keys feed the entry, and
 // a completed code goes to the search system that Sistema_Pesquisa selects.
 class QueryDispatcher {
-public:
-    QueryDispatcher(TerminalTable& table, const Settings& settings, SearchBackends& backends)
-        : table_(table), settings_(settings), backends_(&backends) {}
+  public:
+    QueryDispatcher(TerminalTable& table, const Settings& settings, CodeSearch& search,
+                    AnswerDisplay& display)
+        : table_(table), settings_(settings), search_(&search), display_(display) {}
 
-    void setBackends(SearchBackends& backends) { backends_ = &backends; }
+    // Tests put a recorder in place of the search systems.
+    void setSearch(CodeSearch& search) { search_ = &search; }
 
+    // Called by the terminal server for every byte read and with key 0 after the bytes of
+    // a read event, by the accept with key 0, and by a reset of the slots with key 0.
     void TerminalKey(int slot, unsigned char key);
 
-private:
+    // An answer that arrived after its code was dispatched (a web page, a reply of the
+    // external search program): shown, and the standby count-down starts again.
+    void Answered(int slot, const std::string& answer);
+
+  private:
     void dispatch(int slot, const std::string& code);
 
     TerminalTable& table_;
     const Settings& settings_;
-    SearchBackends* backends_;
+    CodeSearch* search_;
+    AnswerDisplay& display_;
 };

@@ -1,42 +1,46 @@
 #pragma once
 
 #include "language/MessageTables.h"
-#include "platform/ServerSocket.h"
-#include "screens/ScreenRenderer.h"
 #include "screens/ScreenSet.h"
+#include "search/SearchSystems.h"
 #include "settings/Settings.h"
-#include "terminal/QueryDispatcher.h"
-#include "terminal/SearchBackends.h"
+#include "terminal/StandbyTimer.h"
+#include "terminal/TerminalServer.h"
 #include "terminal/TerminalTable.h"
 
 #include <QObject>
-#include <QSet>
-#include <QTimer>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The terminal service: the terminal table, the terminal server ServerSocket1 with its
-// four events, the output channel to the terminals, code entry and the connection log.
-// It holds the state that the main window and the headless mode show; everything runs on
-// the thread that owns it, one event at a time.
-class TerminalService : public QObject, public SearchBackends {
+// The service of one program folder: owns the settings, the message tables, the terminal
+// table, the screen set, the search systems, the terminal server and the standby timer,
+// and wires them together. The windows and the headless mode drive it through its
+// commands and read its state; they change nothing of it directly.
+class TerminalService : public QObject {
     Q_OBJECT
-public:
-    // folder: the program's folder, ending with "/".
+  public:
+    // folder: the program's folder, ending with "/". Reads Configuracao.ini once, so
+    // that the language code is known before any window exists.
     explicit TerminalService(std::string folder, QObject* parent = nullptr);
     ~TerminalService() override;
 
     const std::string& folder() const { return folder_; }
-    Settings& settings() { return settings_; }
-    TerminalTable& table() { return table_; }
-    MessageTables& messages() { return messages_; }
-    ServerSocket& ServerSocket1() { return server1_; }
-    QTimer& tmTrocaMsg() { return tmTrocaMsg_; }
-    ScreenSet& screens() { return screens_; }
+    const Settings& settings() const { return settings_; }
+    const MessageTables& messages() const { return messages_; }
+    const TerminalTable& table() const { return table_; }
+    const ScreenSet& screens() const { return screens_; }
+    const TerminalServer& server() const { return server_; }
+    bool standbyActive() const { return standby_.isActive(); }
 
-    // Replaces the search systems and the answer display (tests observe dispatches here).
-    void setBackends(SearchBackends& backends) { dispatcher_.setBackends(backends); }
+    // Loads the message tables of code (writing missing language files first) and makes it
+    // the language in force. Called at start-up with the stored code, and by a switch.
+    void UseLanguage(int code);
+    // The language switch: the answer screens change language, [Programa] Linguagem is
+    // written and the language's messages are loaded.
+    void SwitchLanguage(int code);
+    // The end of the main window empties the message tables.
+    void ClearMessages() { messages_.clear(); }
 
     // The creation sequence of the service: screen set emptied, settings, table reset,
     // screen set loaded, then the servers on unless the product table is selected and its
@@ -44,6 +48,8 @@ public:
     // servers are then off. A ScreenError of the screen set passes to the caller with the
     // servers still off.
     bool Start();
+    // The end of the program: standby stopped, screen set freed, servers off.
+    void Stop();
 
     // Reads Configuracao.ini; a changed port applies only while the server is closed.
     void LoadSettings();
@@ -58,46 +64,28 @@ public:
     void SwitchServersOff();
     bool serversOn() const { return serversOn_; }
 
-    void TerminalKey(int slot, unsigned char key) { dispatcher_.TerminalKey(slot, key); }
-
     // The answer string that the configured search system gives for code, without a
     // terminal: the technician's check of a table. The external search answers only
     // through a terminal, so it gives nullopt.
-    std::optional<std::string> Lookup(const std::string& code);
+    std::optional<std::string> Lookup(const std::string& code) { return search_.Lookup(code); }
 
-    // Output channel. A slot reaches its live connection by its recorded address; a free
-    // slot or an offline terminal gives false and nothing is written.
-    int FindConnection(const std::string& address) const;
-    bool SendText(int slot, const std::string& text);
-    bool SendBuffer(int slot, const char* bytes, int count);
-    void ClearScreen(int slot);
-    // Draws fields on screen `screen` of the screen set and sends the bitmap command to
-    // slot; nothing is sent for a screen not in the set. A ScreenError (an unreadable
-    // background picture) passes to the caller before anything is sent.
-    void RenderScreen(int slot, int screen, const std::string& fields);
+    // Tests: a recorder in place of the search systems, and one standby tick.
+    void UseSearch(CodeSearch& search) { server_.dispatcher().setSearch(search); }
+    void tmTrocaMsgTimer() { standby_.tmTrocaMsgTimer(); }
+    void StopStandby() { standby_.Stop(); }
+    // Tests: states of the terminal table that only many real terminals or ticks would reach.
+    TerminalTable& tableForTest() { return table_; }
+    ScreenSet& screensForTest() { return screens_; }
+    TerminalServer& serverForTest() { return server_; }
 
-    // Connection log: one line "%2.2d - %s" per live connection, plus added notices.
-    const std::vector<std::string>& connectionLog() const { return log_; }
-    void RefreshConnectionLog();
-    void AppendLog(const std::string& line);
+    // Output to a slot's terminal, for the answers of search systems that reply later.
+    bool SendText(int slot, const std::string& text) { return server_.SendText(slot, text); }
+    void ShowAnswer(int slot, const std::string& answer) { server_.ShowAnswer(slot, answer); }
 
-    // SearchBackends
-    std::string PesquisaTexto(const std::string& code) override;
-    void PesquisaRede(int slot, const std::string& code) override;
-    std::string PesquisaHTML(const std::string& code) override;
-    void ShowAnswer(int slot, const std::string& answer) override;
+    const std::vector<std::string>& connectionLog() const { return server_.connectionLog(); }
+    void AppendLog(const std::string& line) { server_.AppendLog(line); }
 
-    // The standby timer's tick: counts every connected slot's DisplayTimer down and shows
-    // the next standby screen on those that reach 0. The timer is off while it runs.
-    void tmTrocaMsgTimer();
-
-    // Events of ServerSocket1.
-    void ServerSocket1Accept(QTcpSocket* socket);
-    void ServerSocket1ClientRead(QTcpSocket* socket);
-    void ServerSocket1ClientDisconnect(QTcpSocket* socket);
-    void ServerSocket1ClientError(QTcpSocket* socket);
-
-signals:
+  signals:
     void logCleared();
     void logLineAdded(const QString& line);
     // Status bar panel 1 of the main window.
@@ -105,23 +93,14 @@ signals:
     // A terminal was accepted and greeted (the window hides on the first one).
     void terminalAccepted();
 
-private:
-    void clearLog();
-    // The live connection of slot's terminal, or nullptr.
-    QTcpSocket* connectionOf(int slot) const;
-
+  private:
     std::string folder_;
     Settings settings_;
-    TerminalTable table_;
     MessageTables messages_;
-    ServerSocket server1_;
-    QTimer tmTrocaMsg_;
+    TerminalTable table_;
     ScreenSet screens_;
-    ScreenRenderer renderer_;
-    screens::BitmapBuffer bitmap_{};
-    QueryDispatcher dispatcher_;
-    std::vector<std::string> log_;
-    // Connections whose next block of bytes is already scheduled.
-    QSet<QTcpSocket*> readsPending_;
+    SearchSystems search_;
+    TerminalServer server_;
+    StandbyTimer standby_;
     bool serversOn_ = false;
 };

@@ -80,7 +80,7 @@ TEST_P(Switch, MovesTheScreensStoresTheCodeAndAsksForARestart) {
     EXPECT_EQ(window->tbSair->toolTip(), QString::fromUtf8(c.exitHint));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_TRUE(service->ServerSocket1().isListening()) << "a switch starts and stops nothing";
+    EXPECT_TRUE(service->server().isListening()) << "a switch starts and stops nothing";
 }
 
 // clang-format off

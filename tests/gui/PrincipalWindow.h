@@ -31,7 +31,7 @@ class PrincipalWindow : public ::testing::Test {
 
     void create() {
         service = std::make_unique<TerminalService>(folder.path());
-        language::LoadLanguage(folder.path(), service->messages());
+        service->UseLanguage(service->settings().Linguagem);
         window = std::make_unique<TfmPrincipal>(*service);
         window->OpenFolder = [this](const std::string& path) {
             opened.push_back("folder " + path);
@@ -43,7 +43,7 @@ class PrincipalWindow : public ::testing::Test {
         };
     }
 
-    quint16 port() const { return service->ServerSocket1().listeningPort(); }
+    quint16 port() const { return service->server().listeningPort(); }
 
     QStringList log() const {
         const QString text = window->mmConexoes->toPlainText();

@@ -19,7 +19,7 @@ TEST_F(PrincipalWindow, WithoutConfigurationOrTableItAsksForSetupAndStaysOff) {
     create(); // no Configuracao.ini: the product table search with no table
     EXPECT_EQ(log(), QStringList{"Configure o Sistema!"});
     EXPECT_FALSE(service->serversOn());
-    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_FALSE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 4);
     EXPECT_EQ(image(window->tbLinguagem), 9) << "Linguagem defaults to 9";
     EXPECT_TRUE(window->HideOnFirstTerminal);
@@ -58,12 +58,12 @@ TEST_P(PortInUse, IsReportedAndTheWindowOpensWithTheServersOff) {
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_EQ(image(window->tbConectar), 4);
     EXPECT_EQ(window->StatusPanel(1)->text(), QString::fromUtf8(GetParam().closed));
-    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_FALSE(service->server().isListening());
 
     // Once the port is free, the connect command opens it.
     occupant.close();
     window->tbConectarClick();
-    EXPECT_TRUE(service->ServerSocket1().isListening());
+    EXPECT_TRUE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 3);
 
     // Taken again while off: the command reports it and, as after any connect command,
@@ -74,7 +74,7 @@ TEST_P(PortInUse, IsReportedAndTheWindowOpensWithTheServersOff) {
     window->tbConectarClick();
     EXPECT_EQ(again.count(), 1);
     EXPECT_EQ(again.text(), QString::fromUtf8(GetParam().text).arg(busy));
-    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_FALSE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 3);
     window->tbConectarClick();
     EXPECT_EQ(image(window->tbConectar), 4);
@@ -96,7 +96,7 @@ TEST_F(PrincipalWindow, AScreenFolderThatCannotBeWrittenIsReportedAndTheServersS
     ASSERT_EQ(box.count(), 1);
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_TRUE(box.text().contains("Telas")) << box.text().toStdString();
-    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_FALSE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 4);
     EXPECT_EQ(window->StatusPanel(1)->text(), "Fechado");
 }
@@ -104,13 +104,13 @@ TEST_F(PrincipalWindow, AScreenFolderThatCannotBeWrittenIsReportedAndTheServersS
 TEST_F(PrincipalWindow, ConnectCommandSwitchesBothWaysFromButtonAndMenu) {
     writeIni();
     create();
-    ASSERT_TRUE(service->ServerSocket1().isListening());
+    ASSERT_TRUE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 3);
     EXPECT_EQ(image(window->miDesconectar), 3);
     EXPECT_EQ(window->miDesconectar->text(), "Desconectar");
 
     window->miDesconectar->trigger();
-    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_FALSE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 4);
     EXPECT_EQ(image(window->miDesconectar), 4);
     EXPECT_EQ(window->miDesconectar->text(), "Conectar");
@@ -122,7 +122,7 @@ TEST_F(PrincipalWindow, ConnectCommandSwitchesBothWaysFromButtonAndMenu) {
     service->AppendLog("notice");
     EXPECT_EQ(log(), QStringList{"notice"});
     QTest::mouseClick(window->tbConectar, Qt::LeftButton);
-    EXPECT_TRUE(service->ServerSocket1().isListening());
+    EXPECT_TRUE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 3);
     EXPECT_EQ(window->miDesconectar->text(), "Desconectar");
     EXPECT_EQ(window->StatusPanel(1)->text(), "");
@@ -236,7 +236,7 @@ TEST_P(ClosingTheWindow, OnlyPutsItAwayAndTheServersKeepServing) {
     expectPutAway();
     LoopbackClient b("127.0.0.3", port());
     EXPECT_TRUE(WaitUntil([&] { return log().size() == 2; }));
-    EXPECT_TRUE(service->ServerSocket1().isListening());
+    EXPECT_TRUE(service->server().isListening());
 
     // The tray's "Visualizar" brings it back and puts it away again.
     window->miVisualizar->trigger();
@@ -260,15 +260,15 @@ TEST_P(ClosingTheWindow, SairAnsweredNoPutsItAwayAndYesEndsTheService) {
     }
     expectPutAway();
     EXPECT_FALSE(window->MayClose);
-    EXPECT_TRUE(service->ServerSocket1().isListening());
+    EXPECT_TRUE(service->server().isListening());
 
     auto box = ModalAnswer::press(QMessageBox::Yes);
     window->tbSairClick();
     EXPECT_EQ(box.count(), 1);
     EXPECT_TRUE(window->MayClose);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(service->ServerSocket1().isListening());
-    EXPECT_FALSE(service->tmTrocaMsg().isActive());
+    EXPECT_FALSE(service->server().isListening());
+    EXPECT_FALSE(service->standbyActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClosingTheWindow,
@@ -283,7 +283,7 @@ TEST_F(PrincipalWindow, MenuSairEndsWithoutAsking) {
     window->miSair->trigger(); // a question box here would block the test
     EXPECT_TRUE(window->MayClose);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(service->ServerSocket1().isListening());
+    EXPECT_FALSE(service->server().isListening());
 }
 
 TEST_F(PrincipalWindow, DestroyingTheWindowEmptiesTheMessageTables) {

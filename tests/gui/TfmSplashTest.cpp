@@ -147,7 +147,7 @@ TEST_F(ShownSplash, AClickOnTheLinkCreatesTheMainWindowOnceAndTheTimerAddsNone) 
     EXPECT_TRUE(splash->principal()->isVisible());
     EXPECT_FALSE(splash->isVisible());
     EXPECT_FALSE(splash->Timer1.isActive()) << "the click stops the timer before it can fire";
-    EXPECT_TRUE(service->ServerSocket1().isListening()) << "the service starts with the window";
+    EXPECT_TRUE(service->server().isListening()) << "the service starts with the window";
 
     TfmPrincipal* first = splash->principal();
     splash->Timer1Timer();
@@ -156,7 +156,7 @@ TEST_F(ShownSplash, AClickOnTheLinkCreatesTheMainWindowOnceAndTheTimerAddsNone) 
 }
 
 TEST_F(ShownSplash, TheTimerShowsTheMainWindowAndALaterClickAddsNone) {
-    EXPECT_FALSE(service->ServerSocket1().isListening()) << "no terminal is served yet";
+    EXPECT_FALSE(service->server().isListening()) << "no terminal is served yet";
     splash->Timer1Timer();
     ASSERT_NE(splash->principal(), nullptr);
     EXPECT_TRUE(splash->principal()->isVisible());

@@ -1,5 +1,7 @@
 #include "language/LanguageFiles.h"
 #include "language/BuiltInLanguages.h"
+#include "platform/ProfileFile.h"
+#include "settings/SettingsKeys.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -24,7 +26,13 @@ class LanguageFolder : public ::testing::Test {
     void storeLanguage(const std::string& value) const {
         folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=" + value + "\r\nPorta=0\r\n");
     }
-    int load() { return language::LoadLanguage(folder.path(), tables); }
+    // The stored code as start-up reads it (0 when missing), then its language.
+    int load() {
+        const int code = ReadProfileInteger(folder.path() + settings::FileName,
+                                            settings::Linguagem.section, settings::Linguagem.name, 0);
+        language::LoadLanguage(folder.path(), code, tables);
+        return code;
+    }
 
     TempFolder folder;
     MessageTables tables;
@@ -173,7 +181,7 @@ TEST(LanguageFilesWithoutFolder, NothingIsWrittenAndTheTablesKeepTheirTexts) {
     MessageTables tables;
     tables.ObjectText[6] = "kept";
     EXPECT_FALSE(language::WriteLanguageFile(folder.path(), 10));
-    EXPECT_EQ(language::LoadLanguage(folder.path(), tables), 0);
+    language::LoadLanguage(folder.path(), 0, tables);
     EXPECT_EQ(tables.ObjectText[6], "kept");
     EXPECT_FALSE(std::filesystem::exists(folder.file("Language")));
 }

@@ -35,7 +35,7 @@ class RenderOverLoopback : public ::testing::Test {
         ASSERT_TRUE(client->connected());
         ASSERT_EQ(client->take(6 + 23).size(), 29u) << "clear screen and greeting";
         // Standby steps would send screens of their own.
-        service.service->tmTrocaMsg().stop();
+        service.service->StopStandby();
         slot = service.service->table().FindSlot("127.0.0.9");
         ASSERT_NE(slot, NoSlot);
     }
@@ -59,7 +59,7 @@ class RenderOverLoopback : public ::testing::Test {
 
     // The data bytes of the command that the client receives for one rendering.
     std::string Render(int screen, const std::string& fields) {
-        service.service->RenderScreen(slot, screen, fields);
+        service.service->serverForTest().RenderScreen(slot, screen, fields);
         const std::string command = client->take(CommandSize);
         EXPECT_EQ(command.size(), static_cast<std::size_t>(CommandSize));
         if (command.size() != CommandSize) {
@@ -258,12 +258,12 @@ TEST_F(RenderOverLoopback, BackgroundIsReloadedForEveryRendering) {
 TEST_F(RenderOverLoopback, ScreenIndexEqualToTheCountSendsNothing) {
     const int count = service.service->screens().count();
     ASSERT_EQ(count, 2);
-    service.service->RenderScreen(slot, count, "[00,ABC];");
-    service.service->RenderScreen(slot, 255, "[00,ABC];");
-    service.service->RenderScreen(slot, -1, "[00,ABC];");
+    service.service->serverForTest().RenderScreen(slot, count, "[00,ABC];");
+    service.service->serverForTest().RenderScreen(slot, 255, "[00,ABC];");
+    service.service->serverForTest().RenderScreen(slot, -1, "[00,ABC];");
     EXPECT_TRUE(NothingMoreArrives());
-    service.service->screens().Empty();
-    service.service->RenderScreen(slot, 0, "");
+    service.service->screensForTest().Empty();
+    service.service->serverForTest().RenderScreen(slot, 0, "");
     EXPECT_TRUE(NothingMoreArrives()) << "an emptied set renders nothing";
 }
 
@@ -294,7 +294,7 @@ class BadBackground : public RenderOverLoopback,
 // The failure reaches the caller (which shows its failure text) and nothing is sent.
 TEST_P(BadBackground, FailsBeforeAnythingIsSent) {
     UseScreen(false, GetParam().bytes);
-    EXPECT_THROW(service.service->RenderScreen(slot, 2, "[00,A];"), ScreenError);
+    EXPECT_THROW(service.service->serverForTest().RenderScreen(slot, 2, "[00,A];"), ScreenError);
     EXPECT_TRUE(NothingMoreArrives());
     EXPECT_EQ(Render(0, ""), Zeros) << "other screens still render";
 }
@@ -368,7 +368,7 @@ TEST(ScreenSetAtStart, FolderThatCannotBeWrittenKeepsTheServersOff) {
     TerminalService service(folder.path());
     EXPECT_THROW(service.Start(), ScreenError);
     EXPECT_FALSE(service.serversOn());
-    EXPECT_FALSE(service.ServerSocket1().isListening());
+    EXPECT_FALSE(service.server().isListening());
     EXPECT_EQ(service.screens().count(), 0);
     EXPECT_THROW(service.Refresh(), ScreenError);
 }

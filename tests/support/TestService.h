@@ -1,5 +1,6 @@
 #pragma once
 
+#include "language/LanguageFiles.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
 
@@ -18,10 +19,10 @@ struct TestService {
             prepare(folder);
         }
         service = std::make_unique<TerminalService>(folder.path());
-        service->messages().MessageBoxCaption[1] = "Erro Socket";
+        service->UseLanguage(language::Portuguese);
         started = service->Start();
     }
-    quint16 port() const { return service->ServerSocket1().listeningPort(); }
+    quint16 port() const { return service->server().listeningPort(); }
 
     TempFolder folder;
     std::unique_ptr<TerminalService> service;

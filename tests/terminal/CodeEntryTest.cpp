@@ -8,17 +8,20 @@
 namespace {
 
 // Records what the dispatcher hands to the search systems and the answer display.
-struct Recorder : SearchBackends {
+struct Recorder : CodeSearch, AnswerDisplay {
     std::vector<std::string> texto, rede, html;
     std::vector<std::pair<int, std::string>> shown;
     std::string PesquisaTexto(const std::string& code) override {
         texto.push_back(code);
         return "T:" + code;
     }
-    void PesquisaRede(int, const std::string& code) override { rede.push_back(code); }
-    std::string PesquisaHTML(const std::string& code) override {
+    bool PesquisaRede(int, const std::string& code) override {
+        rede.push_back(code);
+        return true;
+    }
+    void PesquisaHTML(int, const std::string& code, Answered answered) override {
         html.push_back(code);
-        return "H:" + code;
+        answered("H:" + code);
     }
     void ShowAnswer(int slot, const std::string& answer) override {
         shown.emplace_back(slot, answer);
@@ -41,7 +44,7 @@ TEST_P(KeySequences, DispatchTheCodesOfTheMask) {
     TerminalTable table;
     Settings settings;
     Recorder recorder;
-    QueryDispatcher dispatcher(table, settings, recorder);
+    QueryDispatcher dispatcher(table, settings, recorder, recorder);
     const int slot = 5;
     dispatcher.TerminalKey(slot, 0); // the accept starts the entry
     for (const std::string& block : c.blocks) {
@@ -93,7 +96,7 @@ TEST(TerminalKey, SearchSystemChoosesTheBackendAndConsultaIsModulo256) {
         settings.Sistema_Pesquisa = static_cast<std::uint8_t>(c.tipo);
         settings.Consulta = 262;
         Recorder recorder;
-        QueryDispatcher dispatcher(table, settings, recorder);
+        QueryDispatcher dispatcher(table, settings, recorder, recorder);
         table.DisplayTimer[0] = 1;
         dispatcher.TerminalKey(0, 0);
         for (char key : std::string("42\r")) {
@@ -112,7 +115,7 @@ TEST(TerminalKey, KeyZeroStartsAnEntryOnlyInState0) {
     TerminalTable table;
     Settings settings;
     Recorder recorder;
-    QueryDispatcher dispatcher(table, settings, recorder);
+    QueryDispatcher dispatcher(table, settings, recorder, recorder);
     EXPECT_FALSE(table.EntryActive[0]);
     dispatcher.TerminalKey(0, '7'); // state 0: starts the entry, the key itself is dropped
     EXPECT_EQ(table.EntryState[0], 1);
@@ -141,7 +144,7 @@ TEST(EntryKey, OtherMaskLetters) {
 TEST(TerminalKey, OverALoopbackConnection) {
     TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nConsulta=3\r\n");
     Recorder recorder;
-    t.service->setBackends(recorder);
+    t.service->UseSearch(recorder);
     LoopbackClient terminal(QStringLiteral("127.0.0.20"), t.port());
     ASSERT_TRUE(terminal.waitFor(29));
     terminal.send("78");
@@ -151,8 +154,8 @@ TEST(TerminalKey, OverALoopbackConnection) {
     terminal.send("123\r456\r");
     ASSERT_TRUE(WaitUntil([&] { return recorder.html.size() == 3; }));
     EXPECT_EQ(recorder.html, (std::vector<std::string>{"7891", "123", "56"}));
-    ASSERT_EQ(recorder.shown.size(), 3u);
-    EXPECT_EQ(recorder.shown[2], std::make_pair(0, std::string("H:56")));
+    // The answers reach the terminal as found screens (after its standby screens, if any).
+    ASSERT_TRUE(terminal.waitFor(29 + 3 * 1053));
     EXPECT_EQ(t.service->table().DisplayTimer[0], 3);
 }
 

@@ -27,7 +27,7 @@ struct Query : ::testing::Test {
 
 TEST_F(Query, TerminalTypesCodesAndGetsFoundAndNotFoundScreens) {
     ASSERT_TRUE(t.started);
-    ASSERT_TRUE(t.service->ServerSocket1().isListening());
+    ASSERT_TRUE(t.service->server().isListening());
     LoopbackClient terminal(QStringLiteral("127.0.0.40"), t.port());
     ASSERT_EQ(terminal.take(29).size(), 29u);
     // The first standby screen follows within one real tick of the timer.
@@ -71,7 +71,7 @@ TEST_F(Query, UnreadableBackgroundShowsTheFailureText) {
     LoopbackClient terminal(QStringLiteral("127.0.0.42"), t.port());
     terminal.take(29);
     t.folder.write("Telas/fundo.bmp", "BM this is not a picture");
-    t.service->screens().entry(1).Arquivo = t.folder.file("Telas/fundo.bmp");
+    t.service->screensForTest().entry(1).Arquivo = t.folder.file("Telas/fundo.bmp");
     terminal.send("7891\r");
     EXPECT_EQ(terminal.take(6 + 18), "\x1b[H\x1b[JFalha na pesquisa!");
 }
@@ -94,10 +94,14 @@ TEST_F(Query, TerminalThatNeverReadsDoesNotStallTheOthers) {
     polite.send("7892\r");
     EXPECT_EQ(polite.take(Screen),
               expected(1, "[00,FEIJAO];[01,CARIOCA TIPO 1];[02,R$];[03,7,99];[04,];"));
-    const int position = t.service->FindConnection("127.0.0.43");
-    ASSERT_GE(position, 0);
-    EXPECT_LE(t.service->ServerSocket1().connection(position)->bytesToWrite(),
-              ServerSocket::WriteBufferLimit + Screen);
+    const TerminalServer& server = t.service->server();
+    int position = 0;
+    while (position < server.connectionCount() &&
+           server.connection(position)->peerAddress().toString() != "127.0.0.43") {
+        ++position;
+    }
+    ASSERT_LT(position, server.connectionCount());
+    EXPECT_LE(server.connection(position)->bytesToWrite(), ServerSocket::WriteBufferLimit + Screen);
 }
 
 } // namespace

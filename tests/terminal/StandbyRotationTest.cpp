@@ -57,7 +57,7 @@ TEST_F(Rotation, ThreeScreensResendScreen2EveryStandby) {
     EXPECT_EQ(t->service->table().DisplayTimer[0], 2);
     EXPECT_EQ(idleTick(*c), "");
     EXPECT_EQ(tick(*c), screen2);
-    EXPECT_TRUE(t->service->tmTrocaMsg().isActive()) << "the tick switches the timer on again";
+    EXPECT_TRUE(t->service->standbyActive()) << "the tick switches the timer on again";
 }
 
 TEST_F(Rotation, FiveScreensStepInTurnAndRefreshRestarts) {
@@ -83,7 +83,7 @@ TEST_F(Rotation, FiveScreensStepInTurnAndRefreshRestarts) {
 TEST_F(Rotation, OnlyAnswerScreensShowTheBuiltInMessage) {
     start({});
     auto c = connect(4);
-    StructBase& notFound = t->service->screens().entry(0);
+    StructBase& notFound = t->service->screensForTest().entry(0);
     notFound.Linhas[3].Y = 1;
     notFound.Linhas[4].Y = 16;
     const std::string phaseB = tick(*c);
@@ -148,7 +148,7 @@ TEST_F(Rotation, ReconnectedTerminalResumesAtItsSavedScreen) {
         auto c = connect(6);
         tick(*c); // screen 2
     }
-    WaitUntil([&] { return t->service->ServerSocket1().connectionCount() == 0; });
+    WaitUntil([&] { return t->service->server().connectionCount() == 0; });
     t->service->tmTrocaMsgTimer(); // an offline terminal's counters stand still
     EXPECT_EQ(t->service->table().StandbyScreen[0], 3);
     auto again = connect(6);
@@ -158,10 +158,10 @@ TEST_F(Rotation, ReconnectedTerminalResumesAtItsSavedScreen) {
 TEST_F(Rotation, RefusedConnectionIsSkipped) {
     start({"Tela_Grafica_1.cfg"});
     for (int slot = 0; slot < MaxTerminals; ++slot) {
-        t->service->table().Terminals[slot] = {"10.9.9." + std::to_string(slot), static_cast<std::uint8_t>(slot)};
+        t->service->tableForTest().Terminals[slot] = {"10.9.9." + std::to_string(slot), static_cast<std::uint8_t>(slot)};
     }
     LoopbackClient refused(QStringLiteral("127.0.0.7"), t->port());
-    ASSERT_TRUE(WaitUntil([&] { return t->service->ServerSocket1().connectionCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return t->service->server().connectionCount() == 1; }));
     for (int i = 0; i < 3; ++i) {
         t->service->tmTrocaMsgTimer();
     }

@@ -33,7 +33,7 @@ TEST(TerminalServer, GreetsAndRecordsANewTerminal) {
     EXPECT_EQ(table.Terminals[1].Number, NoSlot);
     EXPECT_EQ(table.DisplayTimer[0], 1);
     EXPECT_EQ(table.EntryState[0], 1);
-    EXPECT_TRUE(t.service->tmTrocaMsg().isActive());
+    EXPECT_TRUE(t.service->standbyActive());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last().at(0).toString(), QString::number(t.port()));
     EXPECT_EQ(t.service->connectionLog(), std::vector<std::string>{"00 - 127.0.0.2"});
@@ -43,8 +43,8 @@ TEST(TerminalServer, ReconnectFromKnownAddressClosesTheOlderConnection) {
     TestService t;
     auto other = connectTerminal(t, 3);
     auto first = connectTerminal(t, 4);
-    t.service->table().StandbyScreen[1] = 5;
-    t.service->table().DisplayTimer[1] = 9;
+    t.service->tableForTest().StandbyScreen[1] = 5;
+    t.service->tableForTest().DisplayTimer[1] = 9;
     auto second = connectTerminal(t, 4);
     EXPECT_TRUE(first->waitDisconnected());
     EXPECT_TRUE(other->connected());
@@ -69,7 +69,7 @@ TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
     }
     // A terminal going offline does not free its slot.
     terminals.front().reset();
-    WaitUntil([&] { return t.service->ServerSocket1().connectionCount() == 31; });
+    WaitUntil([&] { return t.service->server().connectionCount() == 31; });
     EXPECT_EQ(t.service->table().FirstFreeSlot(), NoSlot);
 
     LoopbackClient refused(address(34), t.port());
@@ -77,7 +77,7 @@ TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
     ASSERT_TRUE(WaitUntil([&] { return t.service->connectionLog().size() == 32; }));
     EXPECT_EQ(t.service->connectionLog().back(), "Erro Socket: 127.0.0.34");
     refused.send("123\r");
-    QTcpSocket* last = t.service->ServerSocket1().connection(31);
+    QTcpSocket* last = t.service->server().connection(31);
     EXPECT_TRUE(WaitUntil([&] { return last->bytesAvailable() == 4; })) << "its bytes stay unread";
     Pump(50);
     EXPECT_EQ(last->bytesAvailable(), 4);
@@ -89,18 +89,17 @@ TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
 TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
     TestService t;
     EXPECT_FALSE(t.service->SendText(0, "x"));
-    EXPECT_FALSE(t.service->SendBuffer(31, "x", 1));
+    EXPECT_FALSE(t.service->serverForTest().SendBuffer(31, "x", 1));
     {
         auto client = connectTerminal(t, 5);
     }
-    WaitUntil([&] { return t.service->ServerSocket1().connectionCount() == 0; });
+    WaitUntil([&] { return t.service->server().connectionCount() == 0; });
     const TerminalTable before = t.service->table();
     EXPECT_FALSE(t.service->SendText(0, "x"));
     const TerminalTable& after = t.service->table();
     EXPECT_EQ(after.Terminals[0].Address, before.Terminals[0].Address);
     EXPECT_EQ(after.DisplayTimer, before.DisplayTimer);
     EXPECT_EQ(after.EntryText, before.EntryText);
-    EXPECT_EQ(t.service->FindConnection(""), -1);
 }
 
 TEST(TerminalServer, DisconnectKeepsTheSlotAndRenumbersTheLog) {
@@ -117,7 +116,6 @@ TEST(TerminalServer, DisconnectKeepsTheSlotAndRenumbersTheLog) {
 
 TEST(TerminalServer, ServersOffDropsConnectionsAndKeepsSlots) {
     TestService t;
-    t.service->messages().ObjectText[0] = "Fechado";
     QSignalSpy status(t.service.get(), &TerminalService::statusText);
     auto a = connectTerminal(t, 8);
     t.service->SwitchServersOff();
@@ -138,16 +136,16 @@ TEST(TerminalServer, PortInUseFailsToStart) {
                                          "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     TerminalService service(folder.path());
     EXPECT_FALSE(service.Start());
-    EXPECT_FALSE(service.ServerSocket1().isListening());
+    EXPECT_FALSE(service.server().isListening());
 }
 
 TEST(TerminalServer, MissingTableKeepsServersOffWithANotice) {
     TempFolder folder;
     folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n");
     TerminalService service(folder.path());
-    service.messages().ObjectText[6] = "Configure o Sistema!";
+    service.UseLanguage(language::Portuguese);
     EXPECT_TRUE(service.Start());
-    EXPECT_FALSE(service.ServerSocket1().isListening());
+    EXPECT_FALSE(service.server().isListening());
     EXPECT_EQ(service.connectionLog(), std::vector<std::string>{"Configure o Sistema!"});
 }
 
@@ -183,7 +181,7 @@ TEST(TerminalServer, SurvivesFloodChurnAndResets) {
     steady->clear();
     EXPECT_TRUE(t.service->SendText(0, "ok"));
     EXPECT_EQ(steady->take(2), "ok");
-    ASSERT_TRUE(WaitUntil([&] { return t.service->ServerSocket1().connectionCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return t.service->server().connectionCount() == 1; }));
 }
 
 TEST(TerminalServer, PeerThatNeverReadsDoesNotGrowTheSendQueueWithoutBound) {
@@ -198,7 +196,7 @@ TEST(TerminalServer, PeerThatNeverReadsDoesNotGrowTheSendQueueWithoutBound) {
             QCoreApplication::processEvents();
         }
     }
-    QTcpSocket* server = t.service->ServerSocket1().connection(0);
+    QTcpSocket* server = t.service->server().connection(0);
     EXPECT_LE(server->bytesToWrite(), ServerSocket::WriteBufferLimit + 1053);
 }
 

@@ -23,7 +23,7 @@ TEST(TerminalTable, FindSlotAndFirstFreeSlot) {
 TEST(TerminalTable, ResetSlotsRestartsEveryEntryAndOptionallyFreesSlots) {
     TempFolder folder;
     TerminalService service(folder.path());
-    TerminalTable& t = service.table();
+    TerminalTable& t = service.tableForTest();
     t.Terminals[3] = {"10.0.0.4", 3};
     t.EntryText[3] = "12";
     t.EntryCursor[3] = 3;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The search systems as the code dispatcher reaches them, one call per system. An answer
+// string is "code;description;price;note;"; the empty string means not found.
+class CodeSearch {
+  public:
+    // Receives the answer of a search that completes later.
+    using Answered = std::function<void(const std::string& answer)>;
+
+    virtual ~CodeSearch() = default;
+    // Product table search: the answer at once.
+    virtual std::string PesquisaTexto(const std::string& code) = 0;
+    // Hands code to the external search program for slot; its reply arrives later, on the
+    // search socket. False when no search program is connected.
+    virtual bool PesquisaRede(int slot, const std::string& code) = 0;
+    // Web search: answered is called once with the answer, now or later.
+    virtual void PesquisaHTML(int slot, const std::string& code, Answered answered) = 0;
+};

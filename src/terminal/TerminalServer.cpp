@@ -1,0 +1,210 @@
+#include "terminal/TerminalServer.h"
+
+#include "platform/Win1252.h"
+#include "terminal/AnswerFormat.h"
+
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* ClearScreenBytes = "\x1b[H\x1b[J";
+// Bold, two new lines and "     AGUARDE...": 23 bytes.
+constexpr const char* Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
+// Bytes handled in one read event of a terminal.
+constexpr qint64 MaxReadBlock = 64;
+// Shown after a clear screen when an answer cannot be drawn; the same in every language.
+constexpr const char* SearchFailedText = "Falha na pesquisa!";
+
+} // namespace
+
+TerminalServer::TerminalServer(TerminalTable& table, const Settings& settings,
+                               const MessageTables& messages, ScreenSet& screens,
+                               CodeSearch& search, QObject* parent)
+    : QObject(parent), table_(table), settings_(settings), messages_(messages),
+      screens_(screens), dispatcher_(table, settings, search, *this) {
+    connect(&socket_, &ServerSocket::accepted, this, &TerminalServer::ServerSocket1Accept);
+    connect(&socket_, &ServerSocket::readable, this, &TerminalServer::ServerSocket1ClientRead);
+    connect(&socket_, &ServerSocket::disconnected, this,
+            &TerminalServer::ServerSocket1ClientDisconnect);
+    connect(&socket_, &ServerSocket::failed, this,
+            [this](QTcpSocket* socket, QAbstractSocket::SocketError) {
+                ServerSocket1ClientError(socket);
+            });
+}
+
+TerminalServer::~TerminalServer() {
+    // Drop the connections without reporting them to a half-destroyed server.
+    socket_.disconnect(this);
+    socket_.close();
+}
+
+void TerminalServer::setPort(int port) {
+    if (!socket_.isListening()) {
+        socket_.setPort(port);
+    }
+}
+
+QTcpSocket* TerminalServer::connectionOf(int slot) const {
+    if (slot < 0 || slot >= MaxTerminals) {
+        return nullptr;
+    }
+    QTcpSocket* socket = live_[static_cast<std::size_t>(slot)];
+    return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState ? socket
+                                                                                   : nullptr;
+}
+
+bool TerminalServer::CanTake(int slot) const { return ServerSocket::canTake(connectionOf(slot)); }
+
+std::vector<int> TerminalServer::ConnectedSlots() const {
+    std::vector<int> result;
+    for (int i = 0; i < socket_.connectionCount(); ++i) {
+        QTcpSocket* socket = socket_.connection(i);
+        const auto slot = slotOf_.constFind(socket);
+        if (slot != slotOf_.constEnd() && connectionOf(*slot) == socket) {
+            result.push_back(*slot);
+        }
+    }
+    return result;
+}
+
+bool TerminalServer::SendBuffer(int slot, const char* bytes, int count) {
+    if (count < 0) {
+        return false;
+    }
+    return ServerSocket::send(connectionOf(slot), bytes, count);
+}
+
+bool TerminalServer::SendText(int slot, const std::string& text) {
+    return SendBuffer(slot, text.data(), static_cast<int>(text.size()));
+}
+
+void TerminalServer::ClearScreen(int slot) { SendText(slot, ClearScreenBytes); }
+
+void TerminalServer::RenderScreen(int slot, int screen, const std::string& fields) {
+    // A picture that the terminal could not take now is not drawn: its bytes would be
+    // dropped anyway (an offline terminal, or one that does not read what it is sent).
+    QTcpSocket* connection = connectionOf(slot);
+    if (!ServerSocket::canTake(connection)) {
+        return;
+    }
+    // The command is built whole before it is handed over in one send.
+    const int size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
+    if (size > 0) {
+        ServerSocket::send(connection, bitmap_.data(), size);
+    }
+}
+
+void TerminalServer::ShowAnswer(int slot, const std::string& answer) {
+    // Any failure (a background that cannot be read, say) reaches the terminal as text.
+    try {
+        if (answer.empty()) {
+            RenderScreen(slot, 0, screens_.count() > 0 ? screens_.entry(0).MSG : std::string());
+            return;
+        }
+        RenderScreen(slot, 1,
+                     answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha,
+                                                      settings_.Moeda));
+    } catch (const std::exception&) {
+        ClearScreen(slot);
+        SendText(slot, SearchFailedText);
+    }
+}
+
+void TerminalServer::ClearLog() {
+    log_.clear();
+    emit logCleared();
+}
+
+void TerminalServer::AppendLog(const std::string& line) {
+    log_.push_back(line);
+    emit logLineAdded(win1252::toUnicode(line));
+}
+
+void TerminalServer::RefreshConnectionLog() {
+    ClearLog();
+    for (int i = 0; i < socket_.connectionCount(); ++i) {
+        const std::string address = socket_.remoteAddress(socket_.connection(i));
+        if (address.empty()) {
+            continue;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "%2.2d", i);
+        AppendLog(std::string(number) + " - " + address);
+    }
+}
+
+void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
+    emit statusText(QString::number(socket->localPort()));
+    const std::string address = socket_.remoteAddress(socket);
+    if (address.empty()) {
+        return; // gone before it could be greeted: no terminal to record
+    }
+    int slot = table_.FindSlot(address);
+    if (slot == NoSlot) {
+        slot = table_.FirstFreeSlot();
+        if (slot == NoSlot) {
+            // Table full: neither closed, recorded nor greeted; its bytes are never read.
+            AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address);
+            return;
+        }
+        table_.Terminals[slot].Address = address;
+        table_.Terminals[slot].Number = static_cast<std::uint8_t>(slot);
+    } else if (QTcpSocket* older = live_[static_cast<std::size_t>(slot)];
+               older != nullptr && older != socket) {
+        // The same terminal again: its older connection goes, so sends reach the new one.
+        slotOf_.remove(older);
+        older->close();
+    }
+    live_[static_cast<std::size_t>(slot)] = socket;
+    slotOf_.insert(socket, slot);
+    table_.DisplayTimer[slot] = 1;
+    ClearScreen(slot);
+    SendText(slot, Greeting);
+    TerminalKey(slot, 0);
+    emit terminalAccepted();
+    RefreshConnectionLog();
+}
+
+void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
+    if (readsPending_.contains(socket)) {
+        return; // its next block is already on the way
+    }
+    const auto found = slotOf_.constFind(socket);
+    if (found == slotOf_.constEnd()) {
+        return; // a refused connection: its bytes stay unread
+    }
+    const int slot = *found;
+    // A terminal sends a few bytes a scan. A peer that floods codes gets them handled one
+    // block at a time, with the other terminals' events between two blocks, so that its
+    // searches cannot hold the others up.
+    const QByteArray block = socket->read(MaxReadBlock);
+    for (char byte : block) {
+        TerminalKey(slot, static_cast<unsigned char>(byte));
+    }
+    TerminalKey(slot, 0);
+    if (socket->bytesAvailable() > 0) {
+        readsPending_.insert(socket);
+        QTimer::singleShot(0, socket, [this, socket] {
+            readsPending_.remove(socket);
+            ServerSocket1ClientRead(socket);
+        });
+    }
+}
+
+void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket) {
+    readsPending_.remove(socket);
+    const auto found = slotOf_.constFind(socket);
+    if (found != slotOf_.constEnd()) {
+        if (live_[static_cast<std::size_t>(*found)] == socket) {
+            live_[static_cast<std::size_t>(*found)] = nullptr;
+        }
+        slotOf_.erase(found);
+    }
+    RefreshConnectionLog();
+}
+
+void TerminalServer::ServerSocket1ClientError(QTcpSocket* socket) {
+    socket->abort();
+    RefreshConnectionLog();
+}

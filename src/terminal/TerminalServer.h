@@ -1,0 +1,102 @@
+#pragma once
+
+#include "language/MessageTables.h"
+#include "platform/ServerSocket.h"
+#include "screens/ScreenRenderer.h"
+#include "screens/ScreenSet.h"
+#include "search/CodeSearch.h"
+#include "settings/Settings.h"
+#include "terminal/AnswerDisplay.h"
+#include "terminal/QueryDispatcher.h"
+#include "terminal/TerminalTable.h"
+
+#include <QObject>
+#include <QSet>
+#include <array>
+#include <string>
+#include <vector>
+
+// The terminal server ServerSocket1: accepts terminals and records each connection's slot
+// at the accept, feeds their bytes to code entry, and is the output channel to them (text,
+// clear screen, bitmap screens, answers). Keeps the connection log. A send reaches the
+// connection recorded for the slot; nothing searches for a socket by address again.
+// Everything runs on the thread that owns it, one event at a time.
+class TerminalServer : public QObject, public AnswerDisplay {
+    Q_OBJECT
+  public:
+    // The records it is given outlive it; search answers the codes the terminals send.
+    TerminalServer(TerminalTable& table, const Settings& settings, const MessageTables& messages,
+                   ScreenSet& screens, CodeSearch& search, QObject* parent = nullptr);
+    ~TerminalServer() override;
+
+    // Listener. setPort applies only while closed; open() is false (with errorString())
+    // when the port cannot be listened on; close() drops every connection.
+    void setPort(int port);
+    int port() const { return socket_.port(); }
+    quint16 listeningPort() const { return socket_.listeningPort(); }
+    bool open() { return socket_.open(); }
+    void close() { socket_.close(); }
+    bool isListening() const { return socket_.isListening(); }
+    QString errorString() const { return socket_.errorString(); }
+    int connectionCount() const { return socket_.connectionCount(); }
+    // The live connections in order of arrival (the newest last).
+    QTcpSocket* connection(int position) const { return socket_.connection(position); }
+
+    QueryDispatcher& dispatcher() { return dispatcher_; }
+    void TerminalKey(int slot, unsigned char key) { dispatcher_.TerminalKey(slot, key); }
+
+    // Output channel. A free slot or an offline terminal gives false and nothing is written.
+    bool SendText(int slot, const std::string& text);
+    bool SendBuffer(int slot, const char* bytes, int count);
+    void ClearScreen(int slot);
+    // Draws fields on screen `screen` of the screen set and sends the bitmap command to
+    // slot; nothing is sent for a screen not in the set. A ScreenError (an unreadable
+    // background picture) passes to the caller before anything is sent.
+    void RenderScreen(int slot, int screen, const std::string& fields);
+    void ShowAnswer(int slot, const std::string& answer) override;
+    // Whether slot has a live connection that can take a screen now.
+    bool CanTake(int slot) const;
+    // The slots of the live terminal connections, in order of arrival.
+    std::vector<int> ConnectedSlots() const;
+
+    // Connection log: one line "%2.2d - %s" per live connection, plus added notices.
+    const std::vector<std::string>& connectionLog() const { return log_; }
+    void RefreshConnectionLog();
+    void AppendLog(const std::string& line);
+    void ClearLog();
+
+    // Events of ServerSocket1.
+    void ServerSocket1Accept(QTcpSocket* socket);
+    void ServerSocket1ClientRead(QTcpSocket* socket);
+    void ServerSocket1ClientDisconnect(QTcpSocket* socket);
+    void ServerSocket1ClientError(QTcpSocket* socket);
+
+  signals:
+    void logCleared();
+    void logLineAdded(const QString& line);
+    // Status bar panel 1 of the main window.
+    void statusText(const QString& text);
+    // A terminal was accepted and greeted (the window hides on the first one, the standby
+    // timer starts).
+    void terminalAccepted();
+
+  private:
+    // The live connection of slot's terminal, or nullptr.
+    QTcpSocket* connectionOf(int slot) const;
+
+    TerminalTable& table_;
+    const Settings& settings_;
+    const MessageTables& messages_;
+    ScreenSet& screens_;
+    ServerSocket socket_;
+    ScreenRenderer renderer_;
+    screens::BitmapBuffer bitmap_{};
+    QueryDispatcher dispatcher_;
+    // The connection each slot's sends go to, recorded at the accept.
+    std::array<QTcpSocket*, MaxTerminals> live_{};
+    // The slot of every accepted terminal connection; a refused one has none.
+    QHash<const QTcpSocket*, int> slotOf_;
+    std::vector<std::string> log_;
+    // Connections whose next block of bytes is already scheduled.
+    QSet<QTcpSocket*> readsPending_;
+};
