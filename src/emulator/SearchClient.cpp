@@ -84,7 +84,8 @@ void SearchClient::ClientSocket1Connect() {
 }
 
 void SearchClient::ClientSocket1Error(QAbstractSocket::SocketError error) {
-    // The server closing an open connection is a disconnect, reported by its own event.
+    // The server closing an open connection is a disconnect, reported by its own event;
+    // Qt may report it as this error as well.
     if (error == QAbstractSocket::RemoteHostClosedError) {
         return;
     }

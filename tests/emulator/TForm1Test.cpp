@@ -138,8 +138,11 @@ TEST_F(Window, AnswersARelayedRequestFromTheProductFile) {
 TEST_F(Window, ServerGoneIsDisconnectedThenConnectedAgain) {
     RelayStandIn relay;
     connectTo(relay);
+    statuses.clear();
     relay.peer()->disconnectFromHost();
     ASSERT_TRUE(WaitUntil([this] { return form->StatusPanel(1) == "Desconectado!"; }));
+    // A server that closes is a disconnect, not a connection failure.
+    EXPECT_EQ(statuses, QStringList{"Desconectado!"});
     EXPECT_TRUE(form->btFechar->isEnabled());
     ASSERT_TRUE(relay.accept(5000)); // after the 2000 ms delay
     EXPECT_TRUE(WaitUntil([this] { return form->StatusPanel(1) == "Conectado!"; }));
