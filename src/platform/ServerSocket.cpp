@@ -70,7 +70,10 @@ bool ServerSocket::send(QTcpSocket* socket, const char* data, qint64 count) {
     if (!canTake(socket)) {
         return true; // a full send queue drops the bytes
     }
+    // Handed to the network at once, within the event that produced it: an answer costs
+    // one write, and a peer's end of stream handled next cannot discard it.
     socket->write(data, count);
+    socket->flush();
     return true;
 }
 

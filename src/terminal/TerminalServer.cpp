@@ -182,14 +182,17 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
     for (char byte : block) {
         TerminalKey(slot, static_cast<unsigned char>(byte));
     }
-    TerminalKey(slot, 0);
     if (socket->bytesAvailable() > 0) {
         readsPending_.insert(socket);
         QTimer::singleShot(0, socket, [this, socket] {
             readsPending_.remove(socket);
             ServerSocket1ClientRead(socket);
         });
+        return;
     }
+    // The entry restarts once the bytes that arrived are used up, not at a block's edge:
+    // the byte right after a completed code is consumed by this restart wherever it lies.
+    TerminalKey(slot, 0);
 }
 
 void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket) {

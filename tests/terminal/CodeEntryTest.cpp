@@ -160,3 +160,22 @@ TEST(TerminalKey, OverALoopbackConnection) {
 }
 
 } // namespace
+
+namespace {
+
+// A read event takes the pending bytes in blocks; the entry restarts only once all of them
+// are used, so the byte right after a completed code is consumed wherever the block ends.
+TEST(TerminalKey, CodeCompletingAtTheEdgeOfAReadBlock) {
+    for (const int filler : {59, 60, 61}) {
+        TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n");
+        Recorder recorder;
+        t.service->UseSearch(recorder);
+        LoopbackClient terminal(QStringLiteral("127.0.0.21"), t.port());
+        ASSERT_TRUE(terminal.waitFor(29));
+        terminal.send(std::string(static_cast<std::size_t>(filler), 'A') + "123\r456\r");
+        ASSERT_TRUE(WaitUntil([&] { return recorder.html.size() == 2; })) << filler;
+        EXPECT_EQ(recorder.html, (std::vector<std::string>{"123", "56"})) << filler << " letters";
+    }
+}
+
+} // namespace

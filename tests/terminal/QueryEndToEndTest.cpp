@@ -2,7 +2,12 @@
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,3 +110,64 @@ TEST_F(Query, TerminalThatNeverReadsDoesNotStallTheOthers) {
 }
 
 } // namespace
+
+namespace {
+
+// A one-shot client as a technician's netcat is: connects from a loopback address of its
+// own, sends its bytes, then shuts its sending side and reads until the server closes.
+// The server runs on this thread, so the client reads without blocking while events flow.
+std::string SendThenHalfClose(const char* from, quint16 port, const std::string& bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        ::close(fd);
+        return "no connection";
+    }
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    std::string received;
+    bool sent = false;
+    bool closed = false;
+    WaitUntil(
+        [&] {
+            char chunk[4096];
+            for (;;) {
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n > 0) {
+                    received.append(chunk, static_cast<std::size_t>(n));
+                    continue;
+                }
+                closed = n == 0;
+                break;
+            }
+            if (!sent && received.size() >= 29) { // the greeting came: the slot is taken
+                ::send(fd, bytes.data(), bytes.size(), 0);
+                ::shutdown(fd, SHUT_WR);
+                sent = true;
+            }
+            return closed;
+        },
+        5000);
+    ::close(fd);
+    return received;
+}
+
+} // namespace
+
+// The peer sends its code and its end of stream at once: the answer still reaches it
+// before the connection goes.
+TEST_F(Query, AnswerReachesAPeerThatHalfClosedAfterItsCode) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string received = SendThenHalfClose("127.0.0.44", t.port(), "7891\r");
+        ASSERT_GE(received.size(), 29u + Screen) << "attempt " << attempt;
+        EXPECT_EQ(received.substr(received.size() - Screen),
+                  expected(1, "[00,ARROZ TIPO 1];[01,5KG];[02,R$];[03,19,90];[04,OFERTA];"))
+            << "attempt " << attempt;
+    }
+}
