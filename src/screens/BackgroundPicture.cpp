@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace screens {
 namespace {
@@ -63,8 +64,7 @@ BmpHeader ParseHeader(const unsigned char* head, std::size_t size, const std::st
 
 void CheckHeader(const BmpHeader& header, std::uintmax_t fileSize, const std::string& path) {
     const std::int64_t rows = std::llabs(header.height);
-    if (header.width < 1 || rows < 1 || header.width > MaxBackgroundSide ||
-        rows > MaxBackgroundSide) {
+    if (header.width < 1 || rows < 1 || header.width * rows > MaxBackgroundDots) {
         Refuse(path, "size out of range");
     }
     if (header.compression == CompressionNone || header.compression == CompressionBitFields) {
@@ -102,6 +102,29 @@ QImage ReadBackgroundBmp(const std::string& localPath) {
                                std::min(picture.height(), ScreenHeight));
     }
     return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+const QImage* BackgroundCache::Get(const std::string& localPath) {
+    struct stat info {};
+    if (localPath.empty() || ::stat(localPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return nullptr;
+    }
+    const std::int64_t size = info.st_size;
+#ifdef _WIN32
+    const std::int64_t modifiedNs = std::int64_t{info.st_mtime} * 1000000000;
+#else
+    const std::int64_t modifiedNs =
+        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+    if (picture_.isNull() || localPath != path_ || size != size_ || modifiedNs != modifiedNs_) {
+        path_.clear();
+        picture_ = QImage();
+        picture_ = ReadBackgroundBmp(localPath);
+        path_ = localPath;
+        size_ = size;
+        modifiedNs_ = modifiedNs;
+    }
+    return &picture_;
 }
 
 } // namespace screens

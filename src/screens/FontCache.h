@@ -4,19 +4,22 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QRawFont>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
 // The fonts of the renderer, made once and kept between renderings: looking a face up in
 // the font database and building a QFont with its metrics costs far more than drawing a
 // short text.
 class FontCache {
-  public:
+public:
     // The face that "Default" (any case) and faces that are not installed stand for: the
     // metric twin of Arial, narrow enough for 13 characters on the 128-dot display.
     static constexpr const char* DefaultFace = "Liberation Sans";
@@ -26,8 +29,30 @@ class FontCache {
     // Taller text than this cannot show more of itself on a 64-row display.
     static constexpr int MaxPixelHeight = 256;
 
+    // One row's run of black dots of a glyph: row is counted from the baseline (negative
+    // above it), [left, right) from the pen position.
+    struct Run {
+        std::int16_t row;
+        std::int16_t left;
+        std::int16_t right;
+    };
+
     struct Font {
-        Font(QString family, int pixelHeight, FontStyle style, const QFont& font);
+        Font(QString family, int pixelHeight, FontStyle style, const QFont& font,
+             FT_LibraryRec_* library);
+        ~Font();
+        Font(const Font&) = delete;
+        Font& operator=(const Font&) = delete;
+
+        // Rasterises the glyph of a direct byte on its first use: its whole-dot advance and
+        // black dots, fitted to the dot grid by FreeType's auto-hinter for one-bit output.
+        // Fitting keeps a letter's stems on whole dots and its side bearings inside its
+        // advance, so a character has the same dots wherever it stands on a line and
+        // neighbours stay apart where the design keeps them apart (the text engine's native
+        // hinting may widen a "0" over its whole advance).
+        void Prepare(unsigned char byte);
+        // The black dots of a direct byte (after Prepare).
+        const std::vector<Run>& Dots(unsigned char byte) const { return dots_[byte]; }
 
         QString family;
         int pixelHeight;
@@ -36,30 +61,42 @@ class FontCache {
         QFontMetrics metrics;
         int ascent = 0;
         int height = 0; // ascent + descent: the height of a text's cell
-        // Glyph and advance of every Windows-1252 byte, so that plain text is laid out
-        // without the full text engine; direct is false for bytes that need it (controls,
-        // the soft hyphen, characters the face lacks).
-        QRawFont raw;
-        std::array<quint32, 256> glyph{};
-        std::array<qreal, 256> advance{};
+        // Whole-dot advance of every Windows-1252 byte (after Prepare), so that plain text
+        // is laid out without the full text engine; direct is false for bytes that need it
+        // (controls, characters the face lacks) and for every byte when the face's file
+        // cannot be opened.
+        std::array<int, 256> advance{};
         std::array<bool, 256> direct{};
+
+    private:
+        FT_FaceRec_* face_ = nullptr;
+        bool embolden_ = false; // the face has no bold of its own
+        std::array<quint32, 256> glyph_{};
+        std::array<std::vector<Run>, 256> dots_;
+        std::array<bool, 256> prepared_{};
     };
+
+    FontCache();
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
 
     // The installed family that draws face (Windows-1252 bytes, not empty).
     const QString& Family(const std::string& face);
-    // The font of family at pixelHeight in style, drawn without smoothing: the display has
-    // one bit per dot, and smoothed grey edges would all become black dots.
-    const Font& Get(const QString& family, int pixelHeight, FontStyle style);
+    // The font of family at pixelHeight in style, fully hinted and drawn without smoothing:
+    // the display has one bit per dot, and smoothed grey edges would all become black dots.
+    Font& Get(const QString& family, int pixelHeight, FontStyle style);
 
     // Pixel height of a size in points at 96 dots per inch, to the nearest whole pixel
     // (8 -> 11, 10 -> 13, 12 -> 16, 14 -> 19).
     static int PixelHeight(int points);
 
-  private:
+private:
     // Screen files name a few faces and sizes; the bound only guards against a set of
     // files that names thousands.
     static constexpr std::size_t MaxEntries = 1024;
 
+    FT_LibraryRec_* library_ = nullptr; // outlives every Font (declared first)
     std::vector<std::pair<std::string, QString>> families_;
     std::vector<std::unique_ptr<Font>> fonts_;
 };

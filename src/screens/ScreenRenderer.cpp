@@ -1,13 +1,14 @@
 #include "screens/ScreenRenderer.h"
 
-#include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "screens/BackgroundPicture.h"
 #include "screens/ScreenFields.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -23,6 +24,20 @@ void CleanFirstColumns(QImage& picture) {
                 row[x] = screens::Black;
             }
         }
+    }
+}
+
+// Paints the rows [top, top + height) from column left, width dots wide, in colour, cut to
+// the picture. Positions may lie anywhere: they come from a file.
+void FillRow(QImage& picture, std::int64_t left, std::int64_t top, std::int64_t width,
+             std::int64_t height, QRgb colour) {
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(left + width, picture.width());
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(top + height, picture.height());
+    for (std::int64_t y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(y)));
+        std::fill(row + x0, row + std::max(x0, x1), colour);
     }
 }
 
@@ -46,21 +61,12 @@ std::optional<QRgb> ScreenRenderer::DrawScreen(ScreenSet& set, int screen,
     StructBase& base = set.entry(screen);
     PrepareBackground(base);
     family_ = QString::fromLatin1(FontCache::DefaultFace);
-    {
-        // Begun at the first field only: an empty string costs no painter.
-        std::optional<QPainter> painter;
-        screens::ForEachField(fields, [&](int number, std::string_view text) {
-            if (number < 0 || number >= static_cast<int>(base.Linhas.size())) {
-                return;
-            }
-            if (!painter) {
-                painter.emplace(&base.Imagem);
-                painter->setRenderHint(QPainter::TextAntialiasing, false);
-                painter->setPen(Qt::black);
-            }
-            DrawField(*painter, base.Imagem, base.Linhas[static_cast<std::size_t>(number)], text);
-        });
-    }
+    screens::ForEachField(fields, [&](int number, std::string_view text) {
+        if (number < 0 || number >= static_cast<int>(base.Linhas.size())) {
+            return;
+        }
+        DrawField(base.Imagem, base.Linhas[static_cast<std::size_t>(number)], text);
+    });
     CleanFirstColumns(base.Imagem);
     return base.Invertido ? screens::Black : screens::White;
 }
@@ -75,29 +81,31 @@ int ScreenRenderer::RenderScreen(ScreenSet& set, int screen, std::string_view fi
 }
 
 void ScreenRenderer::PrepareBackground(StructBase& base) {
-    if (!base.Arquivo.empty()) {
-        const std::string path = win1252::toLocalPath(base.Arquivo);
-        if (platform::FileExists(path)) {
-            base.Imagem = screens::ReadBackgroundBmp(path);
-            return;
-        }
+    const QImage* background =
+        base.Arquivo.empty() ? nullptr : base.Fundo.Get(win1252::toLocalPath(base.Arquivo));
+    const QSize size =
+        background ? background->size() : QSize(screens::ScreenWidth, screens::ScreenHeight);
+    // The surface is reused: a rendering copies the kept picture into it instead of
+    // sharing it, so that drawing never detaches a fresh copy.
+    if (base.Imagem.size() != size || base.Imagem.format() != QImage::Format_RGB32) {
+        base.Imagem = QImage(size, QImage::Format_RGB32);
     }
-    if (base.Imagem.width() != screens::ScreenWidth ||
-        base.Imagem.height() != screens::ScreenHeight ||
-        base.Imagem.format() != QImage::Format_RGB32) {
-        base.Imagem = QImage(screens::ScreenWidth, screens::ScreenHeight, QImage::Format_RGB32);
+    if (!background) {
+        base.Imagem.fill(Qt::white);
+        return;
     }
-    base.Imagem.fill(Qt::white);
+    const auto rowBytes = static_cast<std::size_t>(size.width()) * sizeof(QRgb);
+    for (int y = 0; y < size.height(); ++y) {
+        std::memcpy(base.Imagem.scanLine(y), background->constScanLine(y), rowBytes);
+    }
 }
 
-void ScreenRenderer::DrawField(QPainter& painter, const QImage& picture, const StructLinha& slot,
-                               std::string_view text) {
+void ScreenRenderer::DrawField(QImage& picture, const StructLinha& slot, std::string_view text) {
     // Each field sets face, size and style afresh; an empty face keeps the previous one.
     if (!slot.Fonte.empty()) {
         family_ = fonts_.Family(slot.Fonte);
     }
-    const FontCache::Font& font =
-        fonts_.Get(family_, FontCache::PixelHeight(slot.Size), slot.Style);
+    FontCache::Font& font = fonts_.Get(family_, FontCache::PixelHeight(slot.Size), slot.Style);
     if (text.empty()) {
         return;
     }
@@ -116,31 +124,41 @@ void ScreenRenderer::DrawField(QPainter& painter, const QImage& picture, const S
     }
     // Black characters on an opaque white cell as wide as the text and as high as the
     // font, so that a text covers the background under it.
-    painter.fillRect(QRect(slot.X, slot.Y, width, font.height), Qt::white);
-    const QPoint baseline(slot.X, slot.Y + font.ascent);
+    FillRow(picture, slot.X, slot.Y, width, font.height, screens::White);
+    const int baseline = slot.Y + font.ascent;
     if (glyphWidth) {
-        run_.setRawFont(font.raw);
-        run_.setRawData(glyphs_.data(), positions_.data(), static_cast<int>(text.size()));
-        painter.drawGlyphRun(baseline, run_);
+        int pen = slot.X;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            for (const FontCache::Run& run : font.Dots(byte)) {
+                FillRow(picture, pen + run.left, baseline + run.row, run.right - run.left, 1,
+                        screens::Black);
+            }
+            pen += font.advance[byte];
+            if (pen >= picture.width()) {
+                break;
+            }
+        }
     } else {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setPen(Qt::black);
         painter.setFont(font.font);
-        painter.drawText(baseline, text_);
+        painter.drawText(QPoint(slot.X, baseline), text_);
     }
 }
 
-std::optional<int> ScreenRenderer::LayOutGlyphs(const FontCache::Font& font,
-                                                std::string_view text) {
-    qreal x = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
+std::optional<int> ScreenRenderer::LayOutGlyphs(FontCache::Font& font, std::string_view text) {
+    std::int64_t x = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         if (!font.direct[byte]) {
             return std::nullopt;
         }
-        glyphs_[i] = font.glyph[byte];
-        positions_[i] = QPointF(x, 0);
+        font.Prepare(byte);
         x += font.advance[byte];
     }
-    return qRound(x);
+    return static_cast<int>(std::clamp<std::int64_t>(x, INT_MIN / 2, INT_MAX / 2));
 }
 
 void ScreenRenderer::ToUnicode(std::string_view text) {

@@ -4,8 +4,6 @@
 #include "screens/FontCache.h"
 #include "screens/ScreenSet.h"
 
-#include <QGlyphRun>
-#include <QPointF>
 #include <QRgb>
 #include <QString>
 #include <array>
@@ -13,14 +11,13 @@
 #include <string_view>
 
 class QImage;
-class QPainter;
 
 // Draws a screen-fields string on a screen of the screen set and turns the picture into
 // the bitmap command. Keeps its fonts between renderings; a rendering overwrites the
 // screen's picture, so renderings of one screen must not interleave (they run on one
 // thread, one at a time).
 class ScreenRenderer {
-  public:
+public:
     ScreenRenderer();
 
     // Draws fields on screen `screen` of set and gives its background colour: black for an
@@ -38,23 +35,20 @@ class ScreenRenderer {
     // A field's text beyond this many characters cannot reach the 128-dot display.
     static constexpr std::size_t MaxFieldCharacters = 1024;
 
-  private:
+private:
     // The background file, or a blank white 128x64 surface: nothing of an earlier
     // rendering remains.
     void PrepareBackground(StructBase& base);
-    void DrawField(QPainter& painter, const QImage& picture, const StructLinha& slot,
-                   std::string_view text);
-    // Places the glyphs of text one after the other from the font's byte tables and gives
-    // the text's width; nullopt when a byte needs the full text engine.
-    std::optional<int> LayOutGlyphs(const FontCache::Font& font, std::string_view text);
+    // Draws text in slot: from the font's cached glyph dots at whole-dot advances, or with
+    // the text engine when a byte needs it.
+    void DrawField(QImage& picture, const StructLinha& slot, std::string_view text);
+    // The width of text from the font's whole-dot advances; nullopt when a byte needs the
+    // full text engine.
+    std::optional<int> LayOutGlyphs(FontCache::Font& font, std::string_view text);
     void ToUnicode(std::string_view text);
 
     FontCache fonts_;
     QString family_;                   // the face of the previous field of this rendering
     QString text_;                     // conversion buffer, reused between fields
     std::array<QChar, 256> unicode_{}; // Windows-1252 byte -> character
-    // Glyph buffers reused between fields; run_ points into them.
-    std::array<quint32, MaxFieldCharacters> glyphs_{};
-    std::array<QPointF, MaxFieldCharacters> positions_{};
-    QGlyphRun run_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/BackgroundPicture.h"
 #include "settings/Settings.h"
 
 #include <QImage>
@@ -34,6 +35,9 @@ struct StructBase {
     std::string ArquivoCFG;
     // Scratch surface of the renderer: every rendering of this screen overwrites it.
     QImage Imagem;
+    // The decoded background file, the starting picture of every rendering until the file
+    // changes.
+    screens::BackgroundCache Fundo;
 };
 
 namespace screens {
@@ -51,7 +55,7 @@ FontStyle StyleFromNumber(int number);
 // than the count; entries past the count are left from an earlier load and reused by the
 // next one.
 class ScreenSet {
-  public:
+public:
     // Builds the set from folder + "Telas/" (folder is a local path ending with "/"): on the
     // first load (count below 2) the answer screens named by settings, written with their
     // defaults when missing; on a reload entries 0 and 1 keep the paths of the first load.
@@ -71,7 +75,7 @@ class ScreenSet {
     StructBase& entry(int i) { return entries_.at(static_cast<std::size_t>(i)); }
     const StructBase& entry(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
 
-  private:
+private:
     void FirstLoad(const std::string& screenFolder, const Settings& settings);
     void AddStandbyScreens(const std::string& screenFolder, std::uint8_t oldCount);
     // Makes entry count_ hold path (reusing it when reuse is true) and counts it.

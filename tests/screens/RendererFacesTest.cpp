@@ -4,14 +4,16 @@
 #include "support/TempFolder.h"
 
 #include <QFontDatabase>
+#include <QRawFont>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The renderer on its own, on a standby screen whose slots a test sets in memory.
 class RendererFaces : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder.write("Telas/Tela_Grafica_0.cfg", "[Texto0]\r\n[Texto1]\r\n");
         set.LoadScreenSet(folder.path(), Settings{});
@@ -119,6 +121,169 @@ TEST_F(RendererFaces, TextEngineAndGlyphTablesDrawTheSame) {
             }
         }
     }
+}
+
+// Hinted text on the one-bit display: a character has the same dots wherever it stands,
+// advances are whole dots, and neighbours that the design keeps apart never touch.
+class HintedText : public RendererFaces {
+protected:
+    // The black dots of fields drawn at (X, 20) of slot 0 on a white screen.
+    std::vector<std::vector<bool>> Ink(const std::string& text) {
+        set.entry(2).Arquivo.clear();
+        EXPECT_TRUE(renderer.DrawScreen(set, 2, "[00," + text + "];"));
+        const QImage& picture = set.entry(2).Imagem;
+        std::vector<std::vector<bool>> dots(64, std::vector<bool>(128));
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                dots[y][x] = picture.pixel(x, y) == screens::Black;
+            }
+        }
+        return dots;
+    }
+    // The width of the white cell of text on a black screen.
+    int CellWidth(const std::string& text) {
+        set.entry(2).Arquivo = folder.file("Telas/preto.bmp");
+        EXPECT_TRUE(renderer.DrawScreen(set, 2, "[00," + text + "];"));
+        const QImage& picture = set.entry(2).Imagem;
+        int width = 0;
+        for (int x = 0; x < 128; ++x) {
+            for (int y = 0; y < 64; ++y) {
+                if (picture.pixel(x, y) == screens::White) {
+                    ++width;
+                    break;
+                }
+            }
+        }
+        return width;
+    }
+    void SetUp() override {
+        RendererFaces::SetUp();
+        folder.write("Telas/preto.bmp", BmpBytes(Picture(Qt::black)));
+    }
+
+    static constexpr int Left = 4;
+    static constexpr const char* Faces[] = {"Default", "Arial", "Courier New", "Times New Roman"};
+};
+
+using Dots = std::vector<std::vector<bool>>;
+
+// Ink of one character drawn at Left, moved right by shift.
+void AddShifted(Dots& into, const Dots& ink, int shift) {
+    for (std::size_t y = 0; y < ink.size(); ++y) {
+        for (int x = 0; x + shift < 128; ++x) {
+            if (x + shift >= 0 && ink[y][static_cast<std::size_t>(x)]) {
+                into[y][static_cast<std::size_t>(x + shift)] = true;
+            }
+        }
+    }
+}
+
+// Do the dots of a and b (same size) touch, sideways, up, down or across a corner?
+bool Touch(const Dots& a, const Dots& b) {
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (!a[y][x]) {
+                continue;
+            }
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx >= 0 && nx < 128 && ny >= 0 && ny < 64 && b[ny][nx]) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// "000000" is six copies of "0" at one whole-dot advance: the width of the cell of "0".
+TEST_F(HintedText, RepeatedCharacterHasTheSameDotsAtWholeDotAdvances) {
+    for (const char* face : Faces) {
+        for (int size = 6; size <= 16; ++size) {
+            for (int style : {0, 1}) {
+                for (const char c : std::string("0OARm8")) {
+                    Slot(0) = StructLinha{Left, 20, face, size, screens::StyleFromNumber(style)};
+                    const std::string one(1, c);
+                    const Dots single = Ink(one);
+                    const int advance = CellWidth(one);
+                    ASSERT_GT(advance, 0);
+                    Dots expected(64, std::vector<bool>(128));
+                    for (int k = 0; k < 6; ++k) {
+                        AddShifted(expected, single, k * advance);
+                    }
+                    EXPECT_EQ(CellWidth(std::string(6, c)), std::min(6 * advance, 128 - Left));
+                    EXPECT_TRUE(Ink(std::string(6, c)) == expected)
+                        << face << " " << size << " points, style " << style << ", " << c;
+                }
+            }
+        }
+    }
+}
+
+// Each pair of neighbours from the descriptions that came out uneven: where the design
+// leaves at least one dot between their outlines, their dots do not touch.
+TEST_F(HintedText, NeighboursThatTheDesignKeepsApartDoNotTouch) {
+    const std::string texts[] = {"ARROZ TIPO 1", "Tamanho", "Promo\xe7\xe3o", "TORRADO",
+                                 "500G",         "000000",  "CAF\xc9"};
+    FontCache fonts;
+    int checked = 0;
+    for (const char* face : Faces) {
+        for (int size = 6; size <= 16; ++size) {
+            for (int style : {0, 1}) {
+                const FontStyle fontStyle = screens::StyleFromNumber(style);
+                QFont font(fonts.Family(face));
+                font.setPixelSize(FontCache::PixelHeight(size));
+                font.setBold(fontStyle.bold);
+                font.setHintingPreference(QFont::PreferNoHinting);
+                const QRawFont design = QRawFont::fromFont(font);
+                Slot(0) = StructLinha{Left, 20, face, size, fontStyle};
+                for (const std::string& text : texts) {
+                    // The text is its characters' dots side by side, as checked below.
+                    Dots composed(64, std::vector<bool>(128));
+                    int end = 0;
+                    for (const char c : text) {
+                        AddShifted(composed, Ink(std::string(1, c)), end);
+                        end += CellWidth(std::string(1, c));
+                    }
+                    if (Left + end <= 128) {
+                        EXPECT_TRUE(Ink(text) == composed)
+                            << face << " " << size << " points, style " << style << ": " << text;
+                    }
+                    int pen = 0;
+                    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+                        const std::string a = text.substr(i, 1);
+                        const std::string b = text.substr(i + 1, 1);
+                        const int advance = CellWidth(a);
+                        Dots first(64, std::vector<bool>(128));
+                        Dots second(64, std::vector<bool>(128));
+                        AddShifted(first, Ink(a), pen);
+                        AddShifted(second, Ink(b), pen + advance);
+                        pen += advance;
+                        if (pen + CellWidth(b) > 120) {
+                            break; // the line runs off the display
+                        }
+                        const auto glyphs = design.glyphIndexesForString(
+                            QString::fromLatin1(text.substr(i, 2).c_str()));
+                        const auto advances =
+                            design.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+                        const qreal gap = advances[0].x() - design.boundingRect(glyphs[0]).right() +
+                                          design.boundingRect(glyphs[1]).left();
+                        if (gap < 1.0 || a == " " || b == " ") {
+                            continue;
+                        }
+                        ++checked;
+                        EXPECT_FALSE(Touch(first, second))
+                            << face << " " << size << " points, style " << style << ": " << a << b
+                            << " in " << text << " (design gap " << gap << " dots)";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace

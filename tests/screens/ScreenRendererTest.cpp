@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -28,7 +30,7 @@ bool Dot(const std::string& data, int column, int row) {
 }
 
 class RenderOverLoopback : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(service.started);
         client = std::make_unique<LoopbackClient>("127.0.0.9", service.port());
@@ -255,6 +257,53 @@ TEST_F(RenderOverLoopback, BackgroundIsReloadedForEveryRendering) {
     EXPECT_EQ(Render(2, ""), expected) << "nothing of the earlier text remains";
 }
 
+// Only the top-left 128x64 dots are used; the size of a readable file is bounded by its dot
+// count, not by a side.
+TEST_F(RenderOverLoopback, LongOneBitBackgroundIsCutToTheDisplay) {
+    QImage strip(4097, 64, QImage::Format_Mono);
+    strip.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    strip.fill(0);
+    strip.setPixel(3, 9, 1);
+    strip.setPixel(4096, 9, 1); // beyond the display
+    const std::string bytes = BmpBytes(strip);
+    ASSERT_GT(bytes.size(), 32000u);
+    UseScreen(false, bytes);
+    std::string expected = Zeros;
+    expected[128 + 3] = '\x02';
+    EXPECT_EQ(Render(2, ""), expected);
+}
+
+// The decoded picture is kept while the file keeps its size and modification time.
+TEST_F(RenderOverLoopback, BackgroundIsDecodedAgainOnlyWhenItsFileChanges) {
+    QImage first = Picture(Qt::white);
+    first.setPixel(10, 0, qRgb(0, 0, 0));
+    QImage second = Picture(Qt::white);
+    second.setPixel(20, 0, qRgb(0, 0, 0));
+    UseScreen(false, BmpBytes(first));
+    std::string showsFirst = Zeros;
+    showsFirst[10] = '\x01';
+    std::string showsSecond = Zeros;
+    showsSecond[20] = '\x01';
+    EXPECT_EQ(Render(2, "[00,ABC];"), Render(2, "[00,ABC];")) << "the kept picture is not drawn on";
+    EXPECT_EQ(Render(2, ""), showsFirst);
+
+    const std::filesystem::path path = service.folder.file("Telas/fundo.bmp");
+    const auto modified = std::filesystem::last_write_time(path);
+    service.folder.write("Telas/fundo.bmp", BmpBytes(second)); // same size
+    std::filesystem::last_write_time(path, modified);
+    EXPECT_EQ(Render(2, ""), showsFirst) << "same size and time: not decoded again";
+
+    std::filesystem::last_write_time(path, modified + std::chrono::seconds(2));
+    EXPECT_EQ(Render(2, ""), showsSecond);
+
+    service.folder.write("Telas/fundo.bmp", BmpBytes(Picture(Qt::white, 100, 64)));
+    std::filesystem::last_write_time(path, modified + std::chrono::seconds(2));
+    EXPECT_EQ(Render(2, "").substr(100, 28), std::string(28, '\xff')) << "another size";
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(Render(2, ""), Zeros) << "a removed file leaves a blank screen";
+}
+
 TEST_F(RenderOverLoopback, ScreenIndexEqualToTheCountSendsNothing) {
     const int count = service.service->screens().count();
     ASSERT_EQ(count, 2);
@@ -326,6 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBackgroundCase{"LastByteMissing", GoodBmp.substr(0, GoodBmp.size() - 1)},
                       BadBackgroundCase{"HugeClaimedSize", WithSize(GoodBmp, 100000, 100000)},
                       BadBackgroundCase{"HugeTopDown", WithSize(GoodBmp, 100000, -100000)},
+                      BadBackgroundCase{"OneDotOverTheBound", WithSize(GoodBmp, 4097, 4096)},
+                      BadBackgroundCase{"LongStripOverTheBound", WithSize(GoodBmp, 1 << 24, 2)},
                       BadBackgroundCase{"ZeroWidth", WithSize(GoodBmp, 0, 64)},
                       BadBackgroundCase{"NegativeWidth", WithSize(GoodBmp, -128, 64)},
                       BadBackgroundCase{"UnknownHeaderSize",
