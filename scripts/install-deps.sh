@@ -8,8 +8,11 @@ packages=(
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev libfontconfig-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth
+  qt6-translations-l10n
+  clang-format
 )
 
 missing=()
