@@ -21,6 +21,13 @@ int StepUpDown(std::string_view text, const UpDownLimits& limits, int direction)
                       limits.max);
 }
 
+int StyleItemOf(bool bold, bool italic, bool underline, bool strikeOut) {
+    if (underline || strikeOut) {
+        return 0;
+    }
+    return (bold ? 1 : 0) + (italic ? 2 : 0);
+}
+
 void ResetRows(EditorRows& rows, bool fill) {
     for (EditorRow& row : rows) {
         row = fill ? EditorRow{"", "1", "1", "10", "Arial", 0} : EditorRow{};

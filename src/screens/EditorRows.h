@@ -59,6 +59,11 @@ void FieldsToRows(std::string_view fields, EditorRows& rows);
 // The screen-fields string of the rows: "[%2.2d,%s];" for each row with text, in row order.
 std::string RowsToFields(const EditorRows& rows);
 
+// The style item that a font dialog's choice gives: 1 exactly bold, 2 exactly italic, 3
+// exactly bold and italic, 0 for anything else (underline or strike-out, alone or with
+// others, give 0).
+int StyleItemOf(bool bold, bool italic, bool underline, bool strikeOut);
+
 // A box's text as a whole number (the profile files' integer rules), nullopt otherwise.
 std::optional<int> BoxNumber(std::string_view text);
 

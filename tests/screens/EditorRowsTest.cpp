@@ -39,6 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"SizeStopsAt6", "6", SizeLimits, -1, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EditorRows, FontDialogStyleIsOnlyAnExactSetOfBoldAndItalic) {
+    EXPECT_EQ(StyleItemOf(false, false, false, false), 0);
+    EXPECT_EQ(StyleItemOf(true, false, false, false), 1);
+    EXPECT_EQ(StyleItemOf(false, true, false, false), 2);
+    EXPECT_EQ(StyleItemOf(true, true, false, false), 3);
+    EXPECT_EQ(StyleItemOf(true, false, true, false), 0) << "bold and underlined";
+    EXPECT_EQ(StyleItemOf(true, true, false, true), 0) << "bold, italic and struck out";
+}
+
 TEST(EditorRows, ResetFillsOrEmptiesEveryRow) {
     EditorRows rows;
     rows[4] = {"text", "9", "9", "9", "Courier", 3};
