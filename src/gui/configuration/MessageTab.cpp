@@ -50,10 +50,12 @@ constexpr int ObjectSelectedField = 7;
 constexpr int NumberLeft = 526;
 constexpr int TextLeft = 585;
 constexpr int XLeft = 710;
-constexpr int YLeft = 740;
-constexpr int SizeLeft = 770;
-constexpr int FontLeft = 800;
-constexpr int StyleLeft = 955;
+constexpr int YLeft = 752;
+constexpr int SizeLeft = 794;
+constexpr int FontLeft = 836;
+constexpr int StyleLeft = 991;
+// A number box is 25 wide with its up-down arrows beside it.
+constexpr int UpDownWidth = 25 + 15;
 constexpr int FirstRowTop = 195;
 constexpr int RowStep = 25;
 constexpr int BoxHeight = 21;
@@ -139,7 +141,7 @@ MessageTab::MessageTab(const std::string& programFolder, QWidget* parent)
       tables_(BuiltInTables()), openPicture_(platform::OpenPicture),
       preview_(std::make_unique<EditorPreview>()) {
     setObjectName(QStringLiteral("TabSheet2"));
-    setMinimumSize(1065, 530);
+    setMinimumSize(1100, 530);
     BuildControls();
     RefreshFileLists();
     BuildEditorRows();
@@ -270,13 +272,13 @@ void MessageTab::BuildEditorRows() {
         row.text->installEventFilter(this);
         row.x = new UpDownEdit(editor::XLimits, this);
         row.x->setObjectName(QStringLiteral("edX") + suffix);
-        row.x->setGeometry(XLeft, top, 25, BoxHeight);
+        row.x->setGeometry(XLeft, top, UpDownWidth, BoxHeight);
         row.y = new UpDownEdit(editor::YLimits, this);
         row.y->setObjectName(QStringLiteral("edY") + suffix);
-        row.y->setGeometry(YLeft, top, 25, BoxHeight);
+        row.y->setGeometry(YLeft, top, UpDownWidth, BoxHeight);
         row.size = new UpDownEdit(editor::SizeLimits, this);
         row.size->setObjectName(QStringLiteral("edTamanho") + suffix);
-        row.size->setGeometry(SizeLeft, top, 25, BoxHeight);
+        row.size->setGeometry(SizeLeft, top, UpDownWidth, BoxHeight);
         row.font = new QFontComboBox(this);
         row.font->setObjectName(QStringLiteral("cbFonte") + suffix);
         row.font->setEditable(true);
