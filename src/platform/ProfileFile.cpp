@@ -242,6 +242,19 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), {std::move(entry), "\r\n"});
 }
 
+bool ProfileFile::deleteKey(std::string_view section, std::string_view key) {
+    const auto header = findSection(section);
+    if (!header) {
+        return false;
+    }
+    const auto line = findKey(*header, key);
+    if (!line) {
+        return false;
+    }
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
+    return true;
+}
+
 std::string ProfileFile::toBytes() const {
     std::string bytes;
     for (const Line& line : lines_) {

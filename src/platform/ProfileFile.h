@@ -34,6 +34,10 @@ public:
     // Sets key=value in memory; value is written as given (it may carry line breaks).
     void writeString(std::string_view section, std::string_view key, std::string_view value);
 
+    // Removes the line of key in section (the first one, as readers see it); every other
+    // line keeps its bytes, the section header included. False when there was no such key.
+    bool deleteKey(std::string_view section, std::string_view key);
+
     std::string toBytes() const;
 
     // Writes the whole content to path_ through a temporary file in the same folder that

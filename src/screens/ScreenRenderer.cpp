@@ -58,7 +58,10 @@ std::optional<QRgb> ScreenRenderer::DrawScreen(ScreenSet& set, int screen,
     if (screen < 0 || screen >= set.count()) {
         return std::nullopt;
     }
-    StructBase& base = set.entry(screen);
+    return DrawScreen(set.entry(screen), fields);
+}
+
+QRgb ScreenRenderer::DrawScreen(StructBase& base, std::string_view fields) {
     PrepareBackground(base);
     family_ = QString::fromLatin1(FontCache::DefaultFace);
     screens::ForEachField(fields, [&](int number, std::string_view text) {

@@ -26,6 +26,9 @@ public:
     // but cannot be read as a BMP picture; nothing is drawn then.
     // Fields numbered outside 0..9 name no slot and draw nothing.
     std::optional<QRgb> DrawScreen(ScreenSet& set, int screen, std::string_view fields);
+    // The same on a screen that belongs to no screen set (the editor's preview draws its
+    // rows this way, so that it shows what a terminal is sent).
+    QRgb DrawScreen(StructBase& base, std::string_view fields);
 
     // DrawScreen, then the bitmap command of the picture into buffer: gives the number of
     // bytes to send (1053), or 0 when there is nothing to send.

@@ -112,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\r\nK=3\r\nk=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ProfileFile, DeleteKeyRemovesOnlyTheFirstMatchingLine) {
+    const char* const before = "[A]\r\nK=1\r\n\r\n[b]\r\nk = 2\r\nK=3\r\nL=4\r\n";
+    const char* const after = "[A]\r\nK=1\r\n\r\n[b]\r\nK=3\r\nL=4\r\n";
+    ProfileFile file = ProfileFile::fromBytes(before);
+    EXPECT_TRUE(file.deleteKey("B", "K"));
+    EXPECT_EQ(file.toBytes(), after);
+    EXPECT_EQ(file.readString("b", "k", ""), "3") << "the duplicate comes to light";
+    EXPECT_FALSE(file.deleteKey("A", "L")) << "a key of another section is not deleted";
+    EXPECT_FALSE(file.deleteKey("C", "K"));
+    EXPECT_EQ(file.toBytes(), after);
+}
+
 TEST(ProfileFile, MissingFileReadsAsEmptyAndWriteCreatesIt) {
     TempFolder folder;
     const std::string path = folder.file("novo.ini");
