@@ -15,7 +15,8 @@ namespace {
 int RunWindowed(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plinvard"));
-    QApplication::setApplicationDisplayName(win1252::toUnicode(TfmPrincipal::Title));
+    // The program's title is the main window's caption and the tray tip; a display name
+    // here would be appended by Qt to the title of every dialog and message box.
     QApplication::setWindowIcon(images::ProgramIcon());
     // The program ends through the main window's exit commands only: a window that hides
     // into the tray must not end it.

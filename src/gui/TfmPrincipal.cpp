@@ -11,6 +11,7 @@
 #include "screens/DefaultScreens.h"
 #include "settings/SettingsFile.h"
 #include "gui/PrincipalImages.h"
+#include "gui/QtTranslations.h"
 #include "terminal/TerminalService.h"
 
 #include <QAction>
@@ -94,17 +95,14 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
         failure = error.what();
     }
     showLanguageImage();
-    if (service_.serversOn()) {
-        showServersOn(true);
-    }
+    // The button, the tray item's picture and its caption follow the state the start left.
+    showServersOn(service_.serversOn());
     if (!started) {
         if (failure.empty()) {
             reportListenerFailure();
         } else {
             reportError(failure);
         }
-        setImage(*tbConectar, ServersOffImage);
-        setImage(*miDesconectar, ServersOffImage);
         StatusPanel(1)->setText(
             win1252::toUnicode(service_.messages().ObjectText[message::ServersClosed]));
     }
@@ -410,6 +408,7 @@ void TfmPrincipal::LanguageSwitch(int code) {
         return;
     }
     service_.SwitchLanguage(code);
+    gui::UseQtTranslations(code);
     showLanguageImage();
     ConfigLanguagePending = true;
     language::ApplyLanguage(*this, service_.folder(), code);

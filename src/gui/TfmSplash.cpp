@@ -1,5 +1,7 @@
 #include "gui/TfmSplash.h"
 
+#include "gui/QtTranslations.h"
+
 #include "gui/SplashTexts.h"
 #include "language/LanguageFiles.h"
 #include "gui/TfmSetup.h"
@@ -141,6 +143,7 @@ void TfmSplash::chooseLanguage() {
     languageCode_ = service_.settings().Linguagem;
     if (service_.settings().LanguageChosen) {
         service_.UseLanguage(languageCode_);
+        gui::UseQtTranslations(languageCode_);
         return;
     }
     // First start, or no valid code stored: ask once, and keep the answer for next time.
@@ -152,6 +155,7 @@ void TfmSplash::chooseLanguage() {
     WriteProfileString(folder + settings::FileName, settings::Linguagem.section,
                        settings::Linguagem.name, std::to_string(languageCode_));
     service_.UseLanguage(languageCode_);
+    gui::UseQtTranslations(languageCode_);
 }
 
 void TfmSplash::showTexts() {

@@ -21,6 +21,8 @@ TEST_F(PrincipalWindow, WithoutConfigurationOrTableItAsksForSetupAndStaysOff) {
     EXPECT_FALSE(service->serversOn());
     EXPECT_FALSE(service->server().isListening());
     EXPECT_EQ(image(window->tbConectar), 4);
+    EXPECT_EQ(image(window->miDesconectar), 4) << "the tray item follows the servers";
+    EXPECT_EQ(window->miDesconectar->text(), "Conectar");
     EXPECT_EQ(image(window->tbLinguagem), 9) << "Linguagem defaults to 9";
     EXPECT_TRUE(window->HideOnFirstTerminal);
     EXPECT_FALSE(window->MayClose);
@@ -35,6 +37,7 @@ struct PortCase {
     const char* caption;
     const char* text; // %1: the port
     const char* closed;
+    const char* connect; // the tray item while the servers are off
 };
 
 void PrintTo(const PortCase& c, std::ostream* os) {
@@ -57,6 +60,8 @@ TEST_P(PortInUse, IsReportedAndTheWindowOpensWithTheServersOff) {
     EXPECT_EQ(box.text(), QString::fromUtf8(GetParam().text).arg(busy));
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_EQ(image(window->tbConectar), 4);
+    EXPECT_EQ(image(window->miDesconectar), 4);
+    EXPECT_EQ(window->miDesconectar->text(), QString::fromUtf8(GetParam().connect));
     EXPECT_EQ(window->StatusPanel(1)->text(), QString::fromUtf8(GetParam().closed));
     EXPECT_FALSE(service->server().isListening());
 
@@ -83,9 +88,9 @@ TEST_P(PortInUse, IsReportedAndTheWindowOpensWithTheServersOff) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, PortInUse,
     ::testing::Values(PortCase{"Portuguese", "9", "Erro Socket",
-                               "Porta Socket %1 em uso por outra aplicação.", "Fechado"},
+                               "Porta Socket %1 em uso por outra aplicação.", "Fechado", "Conectar"},
                       PortCase{"English", "10", "Socket error",
-                               "Socket port %1 in use by another application.", "Close"}),
+                               "Socket port %1 in use by another application.", "Close", "Connect"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrincipalWindow, AScreenFolderThatCannotBeWrittenIsReportedAndTheServersStayOff) {
