@@ -90,7 +90,8 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     column->addWidget(PageControl2);
 
     auto* general = new QFormLayout;
-    general->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    // A caption too long for the column (some languages) goes above its box.
+    general->setRowWrapPolicy(QFormLayout::WrapLongRows);
     general->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     general->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lbPorta = label(this, "lbPorta", "Porta");

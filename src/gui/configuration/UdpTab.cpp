@@ -83,9 +83,14 @@ UdpTab::UdpTab(const MessageTables& messages, QWidget* parent)
     status.setBold(true);
     lbBroadCast->setFont(status);
 
+    // Addresses need no more than 15 characters: the fields stay at a readable width.
+    auto* fields = new QWidget(this);
+    fields->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    fields->setFixedWidth(440);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    layout->addLayout(grid);
+    layout->addWidget(fields, 0, Qt::AlignLeft);
     layout->addSpacing(12);
     layout->addWidget(btBroad, 0, Qt::AlignLeft);
     layout->addWidget(lbBroadCast);
