@@ -2,6 +2,7 @@
 
 #include "gui/ApplyLanguage.h"
 #include "gui/ComponentKinds.h"
+#include "gui/configuration/TfmConfiguracao.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
 #include "platform/DesktopPrograms.h"
@@ -332,6 +333,13 @@ void TfmPrincipal::tbArquivoINIClick() {
 }
 
 void TfmPrincipal::tbConfiguracaoClick() {
+    if (!fmConfiguracao_) {
+        fmConfiguracao_ = std::make_unique<TfmConfiguracao>(service_, *this);
+    }
+    fmConfiguracao_->show();
+    fmConfiguracao_->raise();
+    fmConfiguracao_->activateWindow();
+    hide();
     emit configurationRequested();
 }
 

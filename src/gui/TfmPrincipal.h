@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -15,6 +16,7 @@ class QSystemTrayIcon;
 class QToolBar;
 class QToolButton;
 class TerminalService;
+class TfmConfiguracao;
 
 // The server's control window (form fmPrincipal): the connection log, the tool bar that
 // switches the servers, reloads the settings, opens the program's folder and its
@@ -97,9 +99,11 @@ class TfmPrincipal : public QMainWindow {
     QAction* miSair;
     QSystemTrayIcon* TrayIcon1;
 
+    // The configuration window, created by the first tbConfiguracao command; null before.
+    TfmConfiguracao* Configuracao() const { return fmConfiguracao_.get(); }
+
   signals:
-    // tbConfiguracao: the configuration window (not built yet) is to be created if needed,
-    // shown, and this window hidden. Nothing else happens here until it exists.
+    // tbConfiguracao showed the configuration window and hid this one.
     void configurationRequested();
 
   protected:
@@ -125,4 +129,5 @@ class TfmPrincipal : public QMainWindow {
 
     TerminalService& service_;
     bool trayAvailable_;
+    std::unique_ptr<TfmConfiguracao> fmConfiguracao_;
 };

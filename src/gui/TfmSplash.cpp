@@ -152,8 +152,8 @@ void TfmSplash::chooseLanguage() {
         setup.exec();
         languageCode_ = setup.LanguageCode();
     }
-    WriteProfileString(folder + settings::FileName, settings::Linguagem.section,
-                       settings::Linguagem.name, std::to_string(languageCode_));
+    WriteProfileString(folder + settings::FileName, settings::keys::Linguagem.section,
+                       settings::keys::Linguagem.name, std::to_string(languageCode_));
     service_.UseLanguage(languageCode_);
     gui::UseQtTranslations(languageCode_);
 }

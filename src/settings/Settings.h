@@ -14,9 +14,11 @@ struct Settings {
     std::uint8_t Sistema_Pesquisa = 0; // 0 product table, 1 external program, other: web
     std::string Tabela;
     int PortaPesquisa = 5050;
+    std::string Permitidos = "127.0.0.1"; // addresses allowed as search program, comma-separated
     std::string URL;
     std::string Arquivo;
     std::string Recurso = "?=";
+    int TempoLimite = 8; // seconds the web search may take
     int Consulta = 6;
     int Standby = 4;
     int NumCaractereLinha = 13;
@@ -30,13 +32,15 @@ struct Settings {
 struct SettingsFields {
     std::string edPorta;
     int cbSistemaPSQ = 0;
-    int cbTipoDoArquivo = -1; // -1: no selection
-    std::string TabelaPath;    // the file chooser's full path
+    int cbTipoDoArquivo = -1;    // -1: no selection
+    std::string TabelaPath;      // the file chooser's full path
     std::string edTabelaProduto; // the name part shown in the window
     std::string edPSQ_Externa;
+    std::string edPermitidos;
     std::string edURL;
     std::string edArquivoHtml;
     std::string edRecurso;
+    std::string edTempoLimite;
     std::string edTempoConsulta;
     std::string edTempoStandBy;
     std::string edQtdeChar;

@@ -7,6 +7,8 @@
 namespace settings {
 namespace {
 
+using namespace keys;
+
 std::string read(const ProfileFile& ini, Key key, const char* fallback) {
     return ini.readString(key.section, key.name, fallback);
 }
@@ -23,6 +25,11 @@ std::string nameOf(const std::string& path) {
 }
 
 } // namespace
+
+int TempoLimiteOf(const std::string& text) {
+    const int seconds = parseProfileInteger(text).value_or(0);
+    return seconds > 0 ? seconds : DefaultTempoLimite;
+}
 
 std::pair<std::string, std::string> AnswerScreenFiles(int languageCode) {
     switch (LanguageOf(languageCode)) {
@@ -42,6 +49,12 @@ Settings LoadSettings(const std::string& folder) {
     s.Sistema_Pesquisa = static_cast<std::uint8_t>(read(ini, Tipo, 0) & 0xFF);
     s.Tabela = read(ini, Tabela, "");
     s.PortaPesquisa = read(ini, PortaPesquisa, 5050);
+    s.Permitidos = read(ini, Permitidos, "");
+    if (s.Permitidos.empty()) {
+        // An empty list would shut every search program out without a word.
+        s.Permitidos = DefaultPermitidos;
+    }
+    s.TempoLimite = TempoLimiteOf(read(ini, TempoLimite, ""));
     s.URL = read(ini, URL, "");
     s.Arquivo = read(ini, Arquivo, "");
     s.Recurso = "?" + read(ini, Recurso, "") + "=";
@@ -77,11 +90,13 @@ SettingsFields LoadSettingsFields(const std::string& folder) {
         break;
     case 1:
         f.edPSQ_Externa = read(ini, PortaPesquisa, "5050");
+        f.edPermitidos = read(ini, Permitidos, DefaultPermitidos);
         break;
     case 2:
         f.edURL = read(ini, URL, DefaultWebURL);
         f.edArquivoHtml = read(ini, Arquivo, "consultarphp.php");
         f.edRecurso = read(ini, Recurso, "CODIGO");
+        f.edTempoLimite = read(ini, TempoLimite, std::to_string(DefaultTempoLimite).c_str());
         break;
     default:
         break;
@@ -119,12 +134,20 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
         if (f.edPSQ_Externa.empty()) {
             f.edPSQ_Externa = "5050";
         }
-        write(ini, PortaPesquisa, f.edPSQ_Externa + "\r\n");
+        if (f.edPermitidos.empty()) {
+            f.edPermitidos = DefaultPermitidos;
+        }
+        write(ini, PortaPesquisa, f.edPSQ_Externa);
+        write(ini, Permitidos, f.edPermitidos + "\r\n");
         break;
     case 2:
         write(ini, URL, f.edURL);
         write(ini, Arquivo, f.edArquivoHtml);
-        write(ini, Recurso, f.edRecurso + "\r\n");
+        if (TempoLimiteOf(f.edTempoLimite) == DefaultTempoLimite) {
+            f.edTempoLimite = std::to_string(DefaultTempoLimite);
+        }
+        write(ini, Recurso, f.edRecurso);
+        write(ini, TempoLimite, f.edTempoLimite + "\r\n");
         break;
     default:
         break;

@@ -10,6 +10,8 @@ namespace settings {
 
 // Default base address that the settings window offers for the web search.
 inline constexpr const char* DefaultWebURL = "http://www.example.com/consultarphp.php/";
+// The host name alone, which the window's save puts into an empty URL box.
+inline constexpr const char* DefaultWebHost = "www.example.com";
 
 // Reads Configuracao.ini of folder into a Settings record with every default and
 // derivation. A missing or malformed file gives the defaults; nothing is written.
@@ -17,6 +19,10 @@ Settings LoadSettings(const std::string& folder);
 
 // The window's field texts as the loader fills them (with the window's own defaults).
 SettingsFields LoadSettingsFields(const std::string& folder);
+
+// The web search's time limit of a [Sistema_Pesquisa] TempoLimite text: a positive integer
+// as written; 0, a negative number or a non-number gives the default of 8 seconds.
+int TempoLimiteOf(const std::string& text);
 
 // Answer-screen file names of a language code (found, not found).
 std::pair<std::string, std::string> AnswerScreenFiles(int languageCode);

@@ -38,8 +38,8 @@ void TerminalService::SwitchLanguage(int code) {
     } catch (const std::exception&) {
         // A screen file that cannot be written keeps its language; the switch goes on.
     }
-    WriteProfileString(folder_ + settings::FileName, settings::Linguagem.section,
-                       settings::Linguagem.name, std::to_string(code));
+    WriteProfileString(folder_ + settings::FileName, settings::keys::Linguagem.section,
+                       settings::keys::Linguagem.name, std::to_string(code));
     UseLanguage(code);
 }
 

@@ -29,7 +29,7 @@ class LanguageFolder : public ::testing::Test {
     // The stored code as start-up reads it (0 when missing), then its language.
     int load() {
         const int code = ReadProfileInteger(folder.path() + settings::FileName,
-                                            settings::Linguagem.section, settings::Linguagem.name, 0);
+                                            settings::keys::Linguagem.section, settings::keys::Linguagem.name, 0);
         language::LoadLanguage(folder.path(), code, tables);
         return code;
     }

@@ -40,30 +40,34 @@ struct UrlCase {
     const char* expected;
 };
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UrlCompletion : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(UrlCompletion, CompletesOnlyForTheWebSearch) {
     const UrlCase& c = GetParam();
-    const Settings s = loadFrom(std::string("[Sistema_Pesquisa]\r\nTipo=") + c.tipo + "\r\nURL=" +
-                                c.url + "\r\nRecurso=CODIGO\r\n");
+    const Settings s = loadFrom(std::string("[Sistema_Pesquisa]\r\nTipo=") + c.tipo +
+                                "\r\nURL=" + c.url + "\r\nRecurso=CODIGO\r\n");
     EXPECT_EQ(s.URL, c.expected);
     EXPECT_EQ(s.Recurso, "?CODIGO=");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlCompletion,
-    ::testing::Values(UrlCase{"HostAndPath", "2", "loja.local/consulta", "http://loja.local/consulta/"},
-                      UrlCase{"AlreadyComplete", "2", "http://loja.local/", "http://loja.local/"},
-                      UrlCase{"HttpsGetsPrefix", "2", "https://loja.local/", "http://https://loja.local/"},
-                      UrlCase{"CapitalSchemeGetsPrefix", "2", "HTTP://loja.local", "http://HTTP://loja.local/"},
-                      UrlCase{"Tipo3NotCompleted", "3", "loja.local", "loja.local"},
-                      UrlCase{"Tipo258CountsAs2", "258", "loja.local", "http://loja.local/"}),
+    ::testing::Values(
+        UrlCase{"HostAndPath", "2", "loja.local/consulta", "http://loja.local/consulta/"},
+        UrlCase{"AlreadyComplete", "2", "http://loja.local/", "http://loja.local/"},
+        UrlCase{"HttpsGetsPrefix", "2", "https://loja.local/", "http://https://loja.local/"},
+        UrlCase{"CapitalSchemeGetsPrefix", "2", "HTTP://loja.local", "http://HTTP://loja.local/"},
+        UrlCase{"Tipo3NotCompleted", "3", "loja.local", "loja.local"},
+        UrlCase{"Tipo258CountsAs2", "258", "loja.local", "http://loja.local/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadSettings, DerivationsAndOddValues) {
-    Settings s = loadFrom("[Programa]\r\nLinguagem=12\r\nPorta=abc\r\n[Sistema_Pesquisa]\r\nTipo=258\r\n");
+    Settings s =
+        loadFrom("[Programa]\r\nLinguagem=12\r\nPorta=abc\r\n[Sistema_Pesquisa]\r\nTipo=258\r\n");
     EXPECT_EQ(s.Linguagem, 12);
     EXPECT_EQ(s.FoundScreenFile, "Localizado.cfg");
     EXPECT_EQ(s.Porta, 1001);
@@ -78,7 +82,8 @@ TEST(LoadSettings, DerivationsAndOddValues) {
 }
 
 TEST(LoadSettings, GarbageLongLinesAndDuplicatedSectionsGiveDefaultsOrFirstValues) {
-    std::string ini = std::string("\x00\xff\x01garbage\r\n", 12) + std::string(1 << 20, 'z') + "\r\n";
+    std::string ini =
+        std::string("\x00\xff\x01garbage\r\n", 12) + std::string(1 << 20, 'z') + "\r\n";
     ini += "[Mensagem]\r\nConsulta=9\r\nMoeda=" + std::string(1 << 20, 'M') + "\r\n";
     ini += "[Mensagem]\r\nConsulta=1\r\nStandby=2\r\n";
     const Settings s = loadFrom(ini);
@@ -138,7 +143,8 @@ TEST(SaveSettings, OtherSystemsDropTheTableKeys) {
     ASSERT_TRUE(settings::SaveSettings(folder.path(), 10, 1, f));
     EXPECT_EQ(folder.read("Configuracao.ini"),
               "[Programa]\r\nLinguagem=10\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=1\r\n"
-              "Porta=5050\r\n\r\n[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\n"
+              "Porta=5050\r\nPermitidos=127.0.0.1\r\n\r\n[Mensagem]\r\nConsulta=6\r\nStandby="
+              "4\r\nNumCaractereLinha=13\r\n"
               "Moeda=\r\n");
     EXPECT_EQ(settings::LoadSettings(folder.path()).Tabela, "");
 
@@ -149,6 +155,84 @@ TEST(SaveSettings, OtherSystemsDropTheTableKeys) {
     EXPECT_EQ(folder.read("Configuracao.ini"),
               "[Programa]\r\nLinguagem=9\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=3\r\n"
               "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=\r\n");
+}
+
+struct SearchKeyCase {
+    const char* name;
+    const char* ini;
+    const char* permitidos;
+    int tempoLimite;
+};
+
+void PrintTo(const SearchKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SearchProgramKeys : public ::testing::TestWithParam<SearchKeyCase> {};
+
+TEST_P(SearchProgramKeys, AreReadWithTheirDefaults) {
+    const Settings s = loadFrom(GetParam().ini);
+    EXPECT_EQ(s.Permitidos, GetParam().permitidos);
+    EXPECT_EQ(s.TempoLimite, GetParam().tempoLimite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchProgramKeys,
+    ::testing::Values(
+        SearchKeyCase{"Missing", "", "127.0.0.1", 8},
+        SearchKeyCase{"Given",
+                      "[sistema_pesquisa]\r\npermitidos=10.0.0.5,10.0.0.6\r\nTEMPOLIMITE=15\r\n",
+                      "10.0.0.5,10.0.0.6", 15},
+        SearchKeyCase{"EmptyListAndZero", "[Sistema_Pesquisa]\r\nPermitidos=\r\nTempoLimite=0\r\n",
+                      "127.0.0.1", 8},
+        SearchKeyCase{"NotANumber", "[Sistema_Pesquisa]\r\nTempoLimite=oito\r\n", "127.0.0.1", 8},
+        SearchKeyCase{"Negative", "[Sistema_Pesquisa]\r\nTempoLimite=-3\r\n", "127.0.0.1", 8},
+        SearchKeyCase{"OtherSectionIgnored",
+                      "[Mensagem]\r\nPermitidos=1.1.1.1\r\nTempoLimite=3\r\n", "127.0.0.1", 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveSettings, AllowedAddressesOnlyWithTheExternalSearchTimeLimitOnlyWithTheWeb) {
+    TempFolder folder;
+    SettingsFields f;
+    f.edPermitidos = "";     // filled with the default
+    f.edTempoLimite = "abc"; // filled with the default
+    f.edURL = "loja.local";
+    f.edArquivoHtml = "p.php";
+    f.edRecurso = "COD";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 2, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"),
+              "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n"
+              "URL=loja.local\r\nArquivo=p.php\r\nRecurso=COD\r\nTempoLimite=8\r\n\r\n"
+              "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=\r\n");
+    EXPECT_EQ(f.edTempoLimite, "8") << "the window shows what was written";
+    EXPECT_EQ(f.edPermitidos, "") << "not the web search's field";
+
+    f.edTempoLimite = "20";
+    f.edPermitidos = "192.168.0.7,192.168.0.8";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 2, f));
+    Settings s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.TempoLimite, 20);
+    EXPECT_EQ(s.Permitidos, "127.0.0.1") << "not written with the web search";
+    EXPECT_EQ(settings::LoadSettingsFields(folder.path()).edTempoLimite, "20");
+
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 1, f));
+    s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.Permitidos, "192.168.0.7,192.168.0.8");
+    EXPECT_EQ(s.TempoLimite, 8) << "not written with the external search";
+    const SettingsFields shown = settings::LoadSettingsFields(folder.path());
+    EXPECT_EQ(shown.edPermitidos, "192.168.0.7,192.168.0.8");
+    EXPECT_EQ(shown.edTempoLimite, "") << "the web page is not filled for the external search";
+
+    f.edPermitidos.clear();
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 1, f));
+    EXPECT_EQ(f.edPermitidos, "127.0.0.1");
+
+    f.TabelaPath = "/t.txt";
+    f.edTabelaProduto = "t.txt";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 0, f));
+    const std::string text = folder.read("Configuracao.ini");
+    EXPECT_EQ(text.find("Permitidos"), std::string::npos);
+    EXPECT_EQ(text.find("TempoLimite"), std::string::npos);
 }
 
 TEST(SaveSettings, EmptyTableRunsTheChooser) {

@@ -1,0 +1,299 @@
+#include "gui/configuration/SettingsTab.h"
+
+#include "platform/Win1252.h"
+#include "settings/SettingsTabRules.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Texts of the tab's design (Windows-1252), before a language is applied.
+QString design(const char* win1252Text) {
+    return win1252::toUnicode(win1252Text);
+}
+
+template <typename T> T* named(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text) {
+    auto* l = named<QLabel>(parent, name);
+    l->setText(design(text));
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0) {
+    auto* e = named<QLineEdit>(parent, name);
+    if (maxLength > 0) {
+        e->setMaxLength(maxLength);
+    }
+    return e;
+}
+
+std::string text(const QLineEdit* box) {
+    return win1252::fromUnicode(box->text());
+}
+
+void setBox(QLineEdit* box, const std::string& value) {
+    box->setText(win1252::toUnicode(value));
+}
+
+// A label above its field: long captions of every language fit without clipping.
+void addField(QFormLayout* form, QLabel* caption, QWidget* field) {
+    form->addRow(caption);
+    form->addRow(field);
+}
+
+QFormLayout* pageLayout(QWidget* page) {
+    auto* form = new QFormLayout(page);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setContentsMargins(8, 8, 8, 8);
+    form->setVerticalSpacing(2);
+    return form;
+}
+
+} // namespace
+
+SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TabSheet1"));
+    ChooseTableFile = [this](const QString& startFolder) {
+        return QFileDialog::getOpenFileName(this, QString(), startFolder);
+    };
+
+    auto* settingsColumn = new QWidget(this);
+    auto* column = new QVBoxLayout(settingsColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* system = new QFormLayout;
+    system->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    system->setVerticalSpacing(2);
+    lbSistemaPsq = label(this, "lbSistemaPsq", "Sistema de pesquisa");
+    cbSistemaPSQ = named<QComboBox>(this, "cbSistemaPSQ");
+    cbSistemaPSQ->addItems({design("Texto"), design("Rede"), design("HTML")});
+    addField(system, lbSistemaPsq, cbSistemaPSQ);
+    column->addLayout(system);
+
+    PageControl2 = named<QTabWidget>(this, "PageControl2");
+    buildSubPages();
+    column->addWidget(PageControl2);
+
+    auto* general = new QFormLayout;
+    // A caption too long for the column (some languages) goes above its box.
+    general->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    general->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    general->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lbPorta = label(this, "lbPorta", "Porta");
+    edPorta = edit(this, "edPorta", 4);
+    edPorta->setToolTip(design("Porta de comunica\xe7\xe3o com os terminais."));
+    lbTempoConsulta = label(this, "lbTempoConsulta", "Tempo exibi\xe7\xe3o da consulta");
+    edTempoConsulta = edit(this, "edTempoConsulta", 2);
+    lbTempoStandby = label(this, "lbTempoStandby", "Tempo mensagem Standby");
+    edTempoStandBy = edit(this, "edTempoStandBy", 2);
+    lbNumChar = label(this, "lbNumChar", "Numero de caracteres por linha");
+    edQtdeChar = edit(this, "edQtdeChar", 2);
+    lbMoeda = label(this, "lbMoeda", "Moeda");
+    edMoeda = edit(this, "edMoeda", 3);
+    edMoeda->setToolTip(design("S\xedmbolo de moeda."));
+    const std::pair<QLabel*, QLineEdit*> rows[] = {{lbPorta, edPorta},
+                                                   {lbTempoConsulta, edTempoConsulta},
+                                                   {lbTempoStandby, edTempoStandBy},
+                                                   {lbNumChar, edQtdeChar},
+                                                   {lbMoeda, edMoeda}};
+    for (const auto& [caption, box] : rows) {
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 6 + 12);
+        general->addRow(caption, box);
+    }
+    column->addLayout(general);
+    column->addStretch(1);
+
+    btmOK = named<QPushButton>(this, "btmOK");
+    btmOK->setText(design("Salvar"));
+    btmOK->setDefault(true);
+    column->addWidget(btmOK, 0, Qt::AlignRight);
+    // The window's default button: Enter anywhere on this tab saves.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(key, this);
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(enter, &QShortcut::activated, btmOK, &QPushButton::click);
+    }
+
+    pnViewer = named<QWidget>(this, "pnViewer");
+    pnViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    pnViewer->setMinimumWidth(360);
+
+    auto* layout = new QHBoxLayout(this);
+    settingsColumn->setFixedWidth(300);
+    layout->addWidget(settingsColumn);
+    layout->addWidget(pnViewer, 1);
+
+    connect(cbSistemaPSQ, &QComboBox::currentIndexChanged, this, &SettingsTab::cbSistemaPSQChange);
+    connect(sbOpenFile, &QToolButton::clicked, this, &SettingsTab::sbOpenFileClick);
+    cbSistemaPSQChange();
+}
+
+void SettingsTab::buildSubPages() {
+    TabSheet4 = named<QWidget>(PageControl2, "TabSheet4");
+    QFormLayout* text = pageLayout(TabSheet4);
+    lbTabelaProduto = label(TabSheet4, "lbTabelaProduto", "Tabela de Produtos");
+    auto* tableRow = new QHBoxLayout;
+    edTabelaProduto = edit(TabSheet4, "edTabelaProduto");
+    edTabelaProduto->setReadOnly(true);
+    edTabelaProduto->setToolTip(design("Arquivo texto contendo  a tabela de produtos."));
+    sbOpenFile = named<QToolButton>(TabSheet4, "sbOpenFile");
+    sbOpenFile->setText(QStringLiteral("..."));
+    tableRow->addWidget(edTabelaProduto, 1);
+    tableRow->addWidget(sbOpenFile);
+    text->addRow(lbTabelaProduto);
+    text->addRow(tableRow);
+    lbFormatacao = label(TabSheet4, "lbFormatacao", "Formata\xe7\xe3o do arquivo");
+    cbTipoDoArquivo = named<QComboBox>(TabSheet4, "cbTipoDoArquivo");
+    cbTipoDoArquivo->addItems(
+        {design("Comando Separado Virgula"), design("Separado por Espa\xe7o")});
+    cbTipoDoArquivo->setCurrentIndex(-1);
+    addField(text, lbFormatacao, cbTipoDoArquivo);
+
+    TabSheet5 = named<QWidget>(PageControl2, "TabSheet5");
+    QFormLayout* network = pageLayout(TabSheet5);
+    lbPortaSck2 = label(TabSheet5, "lbPortaSck2", "Porta Socket Pesquisa");
+    edPSQ_Externa = edit(TabSheet5, "edPSQ_Externa", 4);
+    addField(network, lbPortaSck2, edPSQ_Externa);
+    lbPermitidos = label(TabSheet5, "lbPermitidos", "Endere\xe7os permitidos");
+    edPermitidos = edit(TabSheet5, "edPermitidos");
+    edPermitidos->setToolTip(design(
+        "Endere\xe7os IP que podem conectar como programa de pesquisa, separados por v\xedrgula."));
+    addField(network, lbPermitidos, edPermitidos);
+
+    TabSheet6 = named<QWidget>(PageControl2, "TabSheet6");
+    QFormLayout* web = pageLayout(TabSheet6);
+    lbURL = label(TabSheet6, "lbURL", "URL");
+    edURL = edit(TabSheet6, "edURL");
+    addField(web, lbURL, edURL);
+    lbArquivoHtml = label(TabSheet6, "lbArquivoHtml", "Arquivo HTML");
+    edArquivoHtml = edit(TabSheet6, "edArquivoHtml");
+    addField(web, lbArquivoHtml, edArquivoHtml);
+    lbResource = label(TabSheet6, "lbResource", "Recur\xe7o Nome");
+    edRecurso = edit(TabSheet6, "edRecurso");
+    addField(web, lbResource, edRecurso);
+    lbTempoLimite = label(TabSheet6, "lbTempoLimite", "Tempo limite (segundos)");
+    edTempoLimite = edit(TabSheet6, "edTempoLimite", 3);
+    addField(web, lbTempoLimite, edTempoLimite);
+
+    PageControl2->addTab(TabSheet4, design("Texto"));
+    PageControl2->addTab(TabSheet5, design("Rede"));
+    PageControl2->addTab(TabSheet6, design("HTML"));
+}
+
+SettingsFields SettingsTab::fields() const {
+    SettingsFields f;
+    f.edPorta = text(edPorta);
+    f.cbSistemaPSQ = cbSistemaPSQ->currentIndex();
+    f.cbTipoDoArquivo = cbTipoDoArquivo->currentIndex();
+    f.TabelaPath = tabelaPath_;
+    f.edTabelaProduto = text(edTabelaProduto);
+    f.edPSQ_Externa = text(edPSQ_Externa);
+    f.edPermitidos = text(edPermitidos);
+    f.edURL = text(edURL);
+    f.edArquivoHtml = text(edArquivoHtml);
+    f.edRecurso = text(edRecurso);
+    f.edTempoLimite = text(edTempoLimite);
+    f.edTempoConsulta = text(edTempoConsulta);
+    f.edTempoStandBy = text(edTempoStandBy);
+    f.edQtdeChar = text(edQtdeChar);
+    f.edMoeda = text(edMoeda);
+    return f;
+}
+
+void SettingsTab::showTable(const SettingsFields& f) {
+    tabelaPath_ = f.TabelaPath;
+    setBox(edTabelaProduto, f.edTabelaProduto);
+    if (!f.TabelaPath.empty()) {
+        edTabelaProduto->setToolTip(win1252::toUnicode(f.TabelaPath));
+    }
+    cbTipoDoArquivo->setCurrentIndex(f.cbTipoDoArquivo);
+}
+
+void SettingsTab::showFields(const SettingsFields& f) {
+    showTable(f);
+    setBox(edPSQ_Externa, f.edPSQ_Externa);
+    setBox(edPermitidos, f.edPermitidos);
+    setBox(edURL, f.edURL);
+    setBox(edArquivoHtml, f.edArquivoHtml);
+    setBox(edRecurso, f.edRecurso);
+    setBox(edTempoLimite, f.edTempoLimite);
+    setBox(edPorta, f.edPorta);
+    setBox(edTempoConsulta, f.edTempoConsulta);
+    setBox(edTempoStandBy, f.edTempoStandBy);
+    setBox(edQtdeChar, f.edQtdeChar);
+    setBox(edMoeda, f.edMoeda);
+}
+
+void SettingsTab::loadFields(const SettingsFields& f) {
+    setBox(edPorta, f.edPorta);
+    // An index past the list chooses nothing, which shows the web page.
+    cbSistemaPSQ->setCurrentIndex(f.cbSistemaPSQ < cbSistemaPSQ->count() ? f.cbSistemaPSQ : -1);
+    cbSistemaPSQChange();
+    switch (f.cbSistemaPSQ) {
+    case 0:
+        showTable(f);
+        break;
+    case 1:
+        setBox(edPSQ_Externa, f.edPSQ_Externa);
+        setBox(edPermitidos, f.edPermitidos);
+        break;
+    case 2:
+        setBox(edURL, f.edURL);
+        setBox(edArquivoHtml, f.edArquivoHtml);
+        setBox(edRecurso, f.edRecurso);
+        setBox(edTempoLimite, f.edTempoLimite);
+        break;
+    default:
+        break;
+    }
+    setBox(edTempoConsulta, f.edTempoConsulta);
+    setBox(edTempoStandBy, f.edTempoStandBy);
+    setBox(edQtdeChar, f.edQtdeChar);
+    setBox(edMoeda, f.edMoeda);
+}
+
+int SettingsTab::ShownSubPage() const {
+    return PageControl2->currentIndex();
+}
+
+void SettingsTab::cbSistemaPSQChange() {
+    const int page = settings::SubPageOf(cbSistemaPSQ->currentIndex());
+    for (int i = 0; i < PageControl2->count(); ++i) {
+        PageControl2->setTabVisible(i, i == page);
+    }
+    PageControl2->setCurrentIndex(page);
+}
+
+bool SettingsTab::sbOpenFileClick() {
+    const QString chosen = ChooseTableFile(ProgramFolder);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    SettingsFields f = fields();
+    settings::ChooseTable(f, win1252::fromUnicode(chosen));
+    showTable(f);
+    setBox(edURL, f.edURL);
+    setBox(edPSQ_Externa, f.edPSQ_Externa);
+    return true;
+}
+
+void SettingsTab::focusField(const std::string& objectName) {
+    if (auto* field = findChild<QWidget*>(QString::fromStdString(objectName))) {
+        field->setFocus(Qt::OtherFocusReason);
+    }
+}
