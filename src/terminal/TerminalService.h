@@ -48,6 +48,8 @@ class TerminalService : public QObject {
     // servers are then off. A ScreenError of the screen set passes to the caller with the
     // servers still off.
     bool Start();
+    // The screen editor deleted the last screen file: the set counts none until a refresh.
+    void EmptyScreenSet() { screens_.Empty(); }
     // The end of the program: standby stopped, screen set freed, servers off.
     void Stop();
 

@@ -1,3 +1,4 @@
+#include "gui/configuration/MessageTab.h"
 #include "gui/configuration/TfmConfiguracao.h"
 #include "gui/PrincipalWindow.h"
 #include "gui/configuration/SettingsTab.h"
@@ -64,9 +65,9 @@ TEST_F(ConfigurationWindow, IsCreatedOnceAndTakesTheMainWindowsPlace) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(c->windowTitle(), QString::fromUtf8("Configuração"));
     EXPECT_EQ(c->PageControl1->currentWidget(), c->TabSheet1);
-    EXPECT_EQ(c->PageControl1->indexOf(c->tsMensagem), 1);
+    EXPECT_EQ(c->PageControl1->indexOf(c->TabSheet2), 1);
     EXPECT_EQ(c->PageControl1->indexOf(c->TabSheet3), 2);
-    EXPECT_TRUE(c->tsMensagem->children().isEmpty()) << "left for the screen editor";
+    EXPECT_EQ(c->PageControl1->tabText(1), "Mensagem");
     EXPECT_NE(tab().pnViewer, nullptr);
     EXPECT_EQ(tab().pnViewer->objectName(), "pnViewer");
 

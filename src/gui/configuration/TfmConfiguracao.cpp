@@ -1,5 +1,7 @@
 #include "gui/configuration/TfmConfiguracao.h"
 
+#include "gui/configuration/MessageTab.h"
+
 #include "gui/ApplyLanguage.h"
 #include "gui/PrincipalImages.h"
 #include "gui/TfmPrincipal.h"
@@ -45,11 +47,11 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& princip
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet1 = new SettingsTab(PageControl1);
     TabSheet1->ProgramFolder = QString::fromStdString(win1252::toLocalPath(service_.folder()));
-    tsMensagem = new QWidget(PageControl1);
-    tsMensagem->setObjectName(QStringLiteral("tsMensagem"));
+    TabSheet2 = new MessageTab(service_.folder(), PageControl1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     TabSheet3 = new UdpTab(service_.messages(), PageControl1);
     PageControl1->addTab(TabSheet1, design("Configura\xe7\xe3o"));
-    PageControl1->addTab(tsMensagem, design("Mensagem"));
+    PageControl1->addTab(TabSheet2, design("Mensagem"));
     PageControl1->addTab(TabSheet3, design("UDP"));
     PageControl1->setCurrentIndex(0);
 
@@ -61,6 +63,13 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& princip
     resize(760, 520);
 
     connect(TabSheet1->btmOK, &QAbstractButton::clicked, this, &TfmConfiguracao::btmOKClick);
+    // The screen editor's side of the window.
+    EditorHasUnsavedChanges = [this] { return TabSheet2->HasUnsavedChanges(); };
+    EditorSave = [this] { TabSheet2->Save(); };
+    EditorRefreshFileLists = [this] { TabSheet2->RefreshFileLists(); };
+    connect(TabSheet2, &MessageTab::RefreshRequested, this, [this] { principal_.tbRefreshClick(); });
+    connect(TabSheet2, &MessageTab::ScreenFilesEmptied, this,
+            [this] { service_.EmptyScreenSet(); });
     // The UDP status line speaks of the last press only while its tab stays in view.
     connect(PageControl1, &QTabWidget::currentChanged, TabSheet3->lbBroadCast, &QLabel::clear);
 }
@@ -110,6 +119,7 @@ void TfmConfiguracao::FormActivate() {
     if (principal_.ConfigLanguagePending) {
         principal_.ConfigLanguagePending = false;
         language::ApplyLanguage(*this, service_.folder(), principal_.LanguageCode());
+        TabSheet2->LanguageChanged(principal_.LanguageCode(), service_.messages());
         TabSheet1->loadFields(settings::LoadSettingsFields(service_.folder()));
     }
     SavedPortText = TabSheet1->edPorta->text();

@@ -7,6 +7,7 @@
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class MessageTab;
 class SettingsTab;
 class TerminalService;
 class TfmPrincipal;
@@ -14,7 +15,7 @@ class UdpTab;
 
 // The configuration window (form fmConfiguracao): a tool bar that opens the program's
 // folder and its Configuracao.ini, and three tabs: the settings (TabSheet1), the screen
-// editor (tsMensagem, filled by its own widget) and the terminal network setup (TabSheet3).
+// editor (TabSheet2) and the terminal network setup (TabSheet3).
 // Created on the first use of the main window's configuration button, then only hidden and
 // shown; while it is shown the main window is hidden.
 class TfmConfiguracao : public QWidget {
@@ -40,7 +41,7 @@ public:
     std::function<bool(const std::string&)> OpenFolder;
     std::function<bool(const std::string&)> OpenTextFile;
 
-    // The screen editor's side, connected by whoever puts the editor into tsMensagem;
+    // The screen editor's side, connected to TabSheet2 at creation;
     // unset hooks do nothing (no unsaved changes).
     std::function<bool()> EditorHasUnsavedChanges; // its save button sbSalvar is enabled
     std::function<void()> EditorSave;              // its save action
@@ -55,7 +56,7 @@ public:
     QToolButton* tbIniFile;
     QTabWidget* PageControl1;
     SettingsTab* TabSheet1;
-    QWidget* tsMensagem;
+    MessageTab* TabSheet2;
     UdpTab* TabSheet3;
 
 protected:
