@@ -6,13 +6,14 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth
   qt6-translations-l10n
   clang-format
+  hyperfine
+  dpkg-dev file systemd
 )
 
 missing=()

@@ -1,27 +1,161 @@
 #include "app/CommandLine.h"
 
 #include "app/HeadlessService.h"
-#include "platform/ProgramFolder.h"
-#include "terminal/TerminalService.h"
+#include "search/SearchSystems.h"
+#include "settings/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace commandline {
+#ifndef PLINVARD_VERSION
+#define PLINVARD_VERSION "unknown"
+#endif
 
-bool Wanted(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--lookup") == 0) {
+namespace commandline {
+namespace {
+
+int Lookup(const Options& options, const std::string& folder, int argc, char** argv) {
+    // The search systems need an event loop (the web search) but no screen and no fonts.
+    QCoreApplication app(argc, argv);
+    const Settings settings = settings::LoadSettings(folder);
+    SearchSystems search(settings);
+    const auto answer = search.Lookup(options.code);
+    if (!answer) {
+        std::fprintf(stderr, "plinvard: the external search program answers only "
+                             "terminals; --lookup needs the table or web search\n");
+        return 1;
+    }
+    std::fwrite(answer->data(), 1, answer->size(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+} // namespace
+
+std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error) {
+    Options options;
+    bool help = false;
+    bool version = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        // "--name=VALUE" is the same as "--name VALUE".
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != name.npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        const bool takesValue = name == "--lookup" || name == "--folder";
+        const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
+                          name == "--headless" || name == "--no-timestamps";
+        if (!takesValue && !flag) {
+            error =
+                (name.size() > 1 && name[0] == '-' ? "unknown option " : "unexpected argument ") +
+                name;
+            return std::nullopt;
+        }
+        if (takesValue && !value) {
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        } else if (!takesValue && value) {
+            error = "option " + name + " takes no value";
+            return std::nullopt;
+        }
+        if (name == "--help" || name == "-h") {
+            help = true;
+        } else if (name == "--version" || name == "-v") {
+            version = true;
+        } else if (name == "--no-timestamps") {
+            options.noTimestamps = true;
+        } else if (name == "--headless" || name == "--lookup") {
+            const Mode mode = name == "--headless" ? Mode::Headless : Mode::Lookup;
+            if (options.mode != Mode::Windows && options.mode != mode) {
+                error = "--headless and --lookup exclude each other";
+                return std::nullopt;
+            }
+            options.mode = mode;
+            if (value) {
+                options.code = *value;
+            }
+        } else { // --folder
+            if (value->empty()) {
+                error = "option --folder needs a folder";
+                return std::nullopt;
+            }
+            options.folder = *value;
+        }
+    }
+    // Help and version win over everything else, as they start nothing.
+    if (help) {
+        options.mode = Mode::Help;
+    } else if (version) {
+        options.mode = Mode::Version;
+    }
+    return options;
+}
+
+std::string Usage(const std::string& folder) {
+    return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE]\n"
+           "\n"
+           "Serves price-checker terminals over TCP.\n"
+           "\n"
+           "Modes:\n"
+           "  (none)           the windows: notice, main window, configuration\n"
+           "  --headless       serve terminals without windows; connection-log lines go to\n"
+           "                   standard output; SIGHUP reloads Configuracao.ini and the\n"
+           "                   screens, SIGINT and SIGTERM stop\n"
+           "  --lookup CODE    print the answer string of the configured search for CODE\n"
+           "\n"
+           "Options:\n"
+           "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"
+           "                   created if missing, instead of the executable's folder\n"
+           "  --no-timestamps  log lines without a time stamp (also when standard output is\n"
+           "                   the system journal)\n"
+           "  -h, --help       this text\n"
+           "  -v, --version    the version\n"
+           "\n"
+           "Program folder: " +
+           folder + "\n";
+}
+
+std::string VersionLine() {
+    return std::string("plinvard ") + PLINVARD_VERSION + "\n";
+}
+
+bool DisplayAvailable(const char* display, const char* waylandDisplay, const char* qpaPlatform) {
+    const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (!set(qpaPlatform)) {
+        return set(display) || set(waylandDisplay);
+    }
+    // Qt tries the platforms of a list such as "wayland;xcb" in turn, each maybe with
+    // ":options"; offscreen, minimal, vnc, eglfs and linuxfb need no display server.
+    const std::string list(qpaPlatform);
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        const std::string entry = list.substr(start, end - start);
+        const std::string platform = entry.substr(0, entry.find(':'));
+        if (platform == "xcb"                   ? set(display)
+            : platform.rfind("wayland", 0) == 0 ? set(waylandDisplay)
+                                                : !platform.empty()) {
             return true;
         }
+        start = end + 1;
     }
     return false;
 }
 
-int Run(int argc, char** argv) {
+int Run(const Options& options, const std::string& folder, int argc, char** argv) {
+    if (options.mode == Mode::Lookup) {
+        return Lookup(options, folder, argc, argv);
+    }
     // Pictures and fonts need a GUI platform; offscreen needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -32,26 +166,7 @@ int Run(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime);
     }
     QGuiApplication app(argc, argv);
-    const std::string folder = platform::ProgramFolder();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--lookup") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "usage: plinvard --lookup CODE\n");
-                return 1;
-            }
-            TerminalService service(folder);
-            const auto answer = service.Lookup(argv[i + 1]);
-            if (!answer) {
-                std::fprintf(stderr, "plinvard: the external search program answers only "
-                                     "terminals; --lookup needs the table or web search\n");
-                return 1;
-            }
-            std::fwrite(answer->data(), 1, answer->size(), stdout);
-            std::fputc('\n', stdout);
-            return 0;
-        }
-    }
-    return headless::Run(folder);
+    return headless::Run(folder, !options.noTimestamps && !headless::StdoutIsJournal());
 }
 
 } // namespace commandline

@@ -1,14 +1,40 @@
 #pragma once
 
-// The command-line modes of plinvard, which need no window:
-//   --headless      serve terminals without windows until SIGINT or SIGTERM;
-//   --lookup CODE   print the answer string of the configured search system for CODE.
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of plinvard. Parsed before any application object exists, so that
+// --help, --version and a mistyped option never start the windows.
+//   (no mode)        the windows;
+//   --headless       serve terminals without windows until SIGINT or SIGTERM (SIGHUP reloads);
+//   --lookup CODE    print the answer string of the configured search system for CODE;
+//   --folder DIR     every file of the program in DIR instead of the executable's folder.
 namespace commandline {
 
-// True when argv asks for a command-line mode.
-bool Wanted(int argc, char** argv);
+enum class Mode { Windows, Headless, Lookup, Help, Version };
 
-// Runs the mode that argv asks for; returns the process exit code.
-int Run(int argc, char** argv);
+struct Options {
+    Mode mode = Mode::Windows;
+    std::string code;          // --lookup CODE
+    std::string folder;        // --folder DIR; empty: the executable's folder
+    bool noTimestamps = false; // --no-timestamps: log lines without a time stamp
+};
+
+// Parses the arguments after the program name. nullopt with a one-line reason in error
+// for an unknown option, a missing value or two modes at once.
+std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error);
+
+// The text of --help; folder is the program folder in use.
+std::string Usage(const std::string& folder);
+// The line of --version.
+std::string VersionLine();
+
+// Whether the windowed start can find a display: the values of DISPLAY, WAYLAND_DISPLAY
+// and QT_QPA_PLATFORM (nullptr or empty when unset). Qt aborts without one.
+bool DisplayAvailable(const char* display, const char* waylandDisplay, const char* qpaPlatform);
+
+// Runs --headless or --lookup in folder; returns the process exit code.
+int Run(const Options& options, const std::string& folder, int argc, char** argv);
 
 } // namespace commandline

@@ -1,6 +1,7 @@
 #include "app/HeadlessService.h"
 
 #include "language/LanguageFiles.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "terminal/TerminalService.h"
 
@@ -8,9 +9,10 @@
 #include <QDateTime>
 #include <QSocketNotifier>
 #include <csignal>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace headless {
@@ -18,35 +20,82 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
-    const char byte = 1;
+bool withTimestamps = true;
+
+// The signal number travels as one byte: the loop tells a reload from a stop.
+void onSignal(int signal) {
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
 void printLine(const QString& line) {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    std::printf("%s %s\n", qPrintable(stamp), line.toUtf8().constData());
+    if (withTimestamps) {
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        std::printf("%s ", qPrintable(stamp));
+    }
+    std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The refresh command of the main window. A screen file that cannot be read or written
+// is reported and the service goes on with what it has, as the windows do.
+void reload(TerminalService& service) {
+    try {
+        service.Refresh();
+        printLine(QStringLiteral("Reloaded Configuracao.ini and the screens"));
+        // A service that started without its product table has no window whose connect
+        // button would switch it on: a reload that names an existing table does.
+        if (!service.serversOn() &&
+            (service.settings().Sistema_Pesquisa != 0 ||
+             platform::FileExists(win1252::toLocalPath(service.settings().Tabela)))) {
+            if (service.SwitchServersOn()) {
+                printLine(QStringLiteral("Listening for terminals on port %1")
+                              .arg(service.server().listeningPort()));
+            }
+        }
+    } catch (const std::exception& error) {
+        printLine(QStringLiteral("Reload failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
 }
 
 } // namespace
 
-int Run(const std::string& folder) {
+bool StdoutIsJournal() {
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const int colon = stream.indexOf(':');
+    struct stat out {};
+    if (colon < 0 || ::fstat(STDOUT_FILENO, &out) != 0) {
+        return false;
+    }
+    return stream.left(colon).toULongLong() == static_cast<qulonglong>(out.st_dev) &&
+           stream.mid(colon + 1).toULongLong() == static_cast<qulonglong>(out.st_ino);
+}
+
+int Run(const std::string& folder, bool timestamps) {
+    withTimestamps = timestamps;
     // Signals reach the event loop through a socket pair, the only safe way out of a handler.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
         std::perror("plinvard: socketpair");
         return 1;
     }
+    TerminalService service(folder);
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&service] {
+        char signal = 0;
+        if (::read(signalPipe[0], &signal, 1) == 1 && signal == SIGHUP) {
+            reload(service);
+            return;
+        }
+        QCoreApplication::quit();
+    });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
-    TerminalService service(folder);
     QObject::connect(&service, &TerminalService::logLineAdded, &printLine);
     try {
         // The language as the windowed start loads it, without asking: a stored code other
@@ -55,8 +104,7 @@ int Run(const std::string& folder) {
         service.UseLanguage(service.settings().Linguagem);
         if (!service.Start()) {
             std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n",
-                         service.settings().Porta,
-                         qPrintable(service.server().errorString()));
+                         service.settings().Porta, qPrintable(service.server().errorString()));
             return 2;
         }
     } catch (const std::exception& error) {

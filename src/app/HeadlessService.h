@@ -6,10 +6,16 @@
 class TerminalService;
 
 // plinvard --headless: the service without windows. Connection-log lines go to standard
-// output with a time stamp; SIGINT and SIGTERM stop the event loop cleanly.
+// output, with a time stamp unless timestamps is false (the journal stamps its own lines).
+// SIGINT and SIGTERM stop the event loop cleanly; SIGHUP runs the refresh of the main
+// window (Configuracao.ini and the screens read again) with every terminal kept connected.
 namespace headless {
 
 // Runs until a stop signal; returns the process exit code.
-int Run(const std::string& folder);
+int Run(const std::string& folder, bool timestamps);
+
+// True when standard output is the stream that systemd's journal gave this process
+// (JOURNAL_STREAM names its device and inode).
+bool StdoutIsJournal();
 
 } // namespace headless

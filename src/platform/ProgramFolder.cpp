@@ -18,6 +18,20 @@ std::string ProgramFolder() {
     return folder;
 }
 
+std::string ChosenFolder(const std::string& dir) {
+    const std::filesystem::path path = std::filesystem::absolute(dir).lexically_normal();
+    std::filesystem::create_directories(path);
+    if (!std::filesystem::is_directory(path)) {
+        throw std::filesystem::filesystem_error("not a folder", path,
+                                                std::make_error_code(std::errc::not_a_directory));
+    }
+    std::string folder = path.string();
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
 bool FileExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

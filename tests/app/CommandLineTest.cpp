@@ -1,10 +1,13 @@
 #include "support/TempFolder.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <signal.h>
+#include <vector>
 
 namespace {
 
@@ -25,7 +28,8 @@ struct Program {
 TEST(CommandLine, LookupPrintsTheAnswerOfTheTable) {
     Program p("");
     p.folder.write("t.txt", "7891;ARROZ TIPO 1;1990;OFERTA\r\n");
-    p.folder.write("Configuracao.ini", "[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + p.folder.file("t.txt") + "\r\n");
+    p.folder.write("Configuracao.ini",
+                   "[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + p.folder.file("t.txt") + "\r\n");
     QProcess run;
     run.start(p.exe, {"--lookup", "7891"});
     ASSERT_TRUE(run.waitForFinished(20000));
@@ -47,7 +51,8 @@ TEST(CommandLine, HeadlessNamesTheBusyPortAndFails) {
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_NE(run.exitCode(), 0);
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "an error, not a crash";
-    const QStringList lines = QString::fromLocal8Bit(run.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLocal8Bit(run.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().contains(QString::fromStdString(port))) << lines.last().toStdString();
 }
@@ -87,5 +92,146 @@ TEST(CommandLine, HeadlessStopsCleanlyOnSigtermAndSigint) {
         EXPECT_TRUE(run.readAllStandardOutput().contains("Stopped"));
     }
 }
+
+} // namespace
+
+namespace {
+
+// The environment of a machine without any display: nothing may start a window.
+QProcessEnvironment NoDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    return env;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunWithoutDisplay(const QStringList& args, const QProcessEnvironment& env = NoDisplay()) {
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(PLINVARD_EXE), args);
+    Outcome outcome;
+    if (!run.waitForFinished(20000)) {
+        run.kill();
+        run.waitForFinished();
+        ADD_FAILURE() << "still running: it started something instead of answering";
+        return outcome;
+    }
+    outcome.exitCode = run.exitCode();
+    outcome.status = run.exitStatus();
+    outcome.out = run.readAllStandardOutput().toStdString();
+    outcome.err = run.readAllStandardError().toStdString();
+    return outcome;
+}
+
+struct ArgsCase {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    std::vector<std::string> inStdout;
+    std::vector<std::string> inStderr;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Arguments : public ::testing::TestWithParam<ArgsCase> {};
+
+// Without a display, a window would hang or abort: each of these answers and exits.
+TEST_P(Arguments, AnswerWithoutStartingAnyWindow) {
+    const ArgsCase& c = GetParam();
+    const Outcome outcome = RunWithoutDisplay(c.args);
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    for (const std::string& text : c.inStdout) {
+        EXPECT_NE(outcome.out.find(text), std::string::npos) << text << " not in:\n" << outcome.out;
+    }
+    for (const std::string& text : c.inStderr) {
+        EXPECT_NE(outcome.err.find(text), std::string::npos) << text << " not in:\n" << outcome.err;
+    }
+    if (c.exitCode != 0) {
+        EXPECT_EQ(outcome.out, "") << "errors go to standard error only";
+    }
+}
+
+const std::string ExeFolder = std::filesystem::path(PLINVARD_EXE).parent_path().string() + "/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    ::testing::Values(
+        ArgsCase{"Help",
+                 {"--help"},
+                 0,
+                 {"--headless", "--lookup CODE", "--folder DIR", "--no-timestamps", "--version",
+                  "Program folder: " + ExeFolder},
+                 {}},
+        ArgsCase{"HelpNamesTheChosenFolder",
+                 {"--folder", "/tmp/../tmp/plinvard-help-folder", "-h"},
+                 0,
+                 {"Program folder: /tmp/plinvard-help-folder/"},
+                 {}},
+        ArgsCase{"HelpWinsOverAMode", {"--headless", "--help"}, 0, {"Usage: plinvard"}, {}},
+        ArgsCase{"Version", {"--version"}, 0, {"plinvard " PLINVARD_VERSION "\n"}, {}},
+        ArgsCase{"UnknownOption",
+                 {"--bogus"},
+                 2,
+                 {},
+                 {"plinvard: unknown option --bogus\n", "Usage: plinvard", "--headless"}},
+        ArgsCase{"UnknownOptionWithValue", {"--bogus=1"}, 2, {}, {"unknown option --bogus\n"}},
+        ArgsCase{"StrayArgument", {"7891"}, 2, {}, {"unexpected argument 7891", "Usage:"}},
+        ArgsCase{"LookupWithoutCode", {"--lookup"}, 2, {}, {"--lookup needs a value", "Usage:"}},
+        ArgsCase{"FolderWithoutFolder", {"--headless", "--folder"}, 2, {}, {"--folder needs"}},
+        ArgsCase{"EmptyFolder", {"--folder="}, 2, {}, {"--folder needs a folder"}},
+        ArgsCase{"FlagWithValue", {"--headless=yes"}, 2, {}, {"--headless takes no value"}},
+        ArgsCase{"TwoModes", {"--headless", "--lookup", "1"}, 2, {}, {"exclude each other"}},
+        ArgsCase{"FolderThatIsAFile",
+                 {"--folder", PLINVARD_EXE, "--headless"},
+                 3,
+                 {},
+                 {"cannot use the folder"}},
+        ArgsCase{"NoDisplay", {}, 1, {}, {"no display found", "plinvard --headless"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PlatformCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoDisplayFound : public ::testing::TestWithParam<PlatformCase> {};
+
+// Platforms chosen by QT_QPA_PLATFORM whose display servers are missing abort in Qt just
+// as no setting at all does.
+TEST_P(NoDisplayFound, SaysSoAndExitsWithoutACrash) {
+    QProcessEnvironment env = NoDisplay();
+    for (const auto& [name, value] : GetParam().env) {
+        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    }
+    const Outcome outcome = RunWithoutDisplay({}, env);
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("no display found"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("plinvard --headless"), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, NoDisplayFound,
+    ::testing::Values(PlatformCase{"EmptyDisplay", {{"DISPLAY", ""}}},
+                      PlatformCase{"XcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}}},
+                      PlatformCase{"WaylandWithoutSocket",
+                                   {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}},
+                      PlatformCase{"EveryPlatformOfAList", {{"QT_QPA_PLATFORM", "wayland;xcb"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
