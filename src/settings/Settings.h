@@ -17,6 +17,8 @@ struct Settings {
     std::string URL;
     std::string Arquivo;
     std::string Recurso = "?=";
+    // Seconds a web search may take before it fails; 0, negative or not a number: 8.
+    int TempoLimite = 8;
     int Consulta = 6;
     int Standby = 4;
     int NumCaractereLinha = 13;
@@ -30,8 +32,8 @@ struct Settings {
 struct SettingsFields {
     std::string edPorta;
     int cbSistemaPSQ = 0;
-    int cbTipoDoArquivo = -1; // -1: no selection
-    std::string TabelaPath;    // the file chooser's full path
+    int cbTipoDoArquivo = -1;    // -1: no selection
+    std::string TabelaPath;      // the file chooser's full path
     std::string edTabelaProduto; // the name part shown in the window
     std::string edPSQ_Externa;
     std::string edURL;

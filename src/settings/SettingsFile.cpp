@@ -45,6 +45,10 @@ Settings LoadSettings(const std::string& folder) {
     s.URL = read(ini, URL, "");
     s.Arquivo = read(ini, Arquivo, "");
     s.Recurso = "?" + read(ini, Recurso, "") + "=";
+    s.TempoLimite = read(ini, TempoLimite, 8);
+    if (s.TempoLimite <= 0) {
+        s.TempoLimite = 8;
+    }
     if (s.Sistema_Pesquisa == 2 && !s.URL.empty()) {
         if (s.URL.find("http://") == std::string::npos) {
             s.URL = "http://" + s.URL;

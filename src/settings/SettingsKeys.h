@@ -21,6 +21,7 @@ inline constexpr Key PortaPesquisa{"Sistema_Pesquisa", "Porta"};
 inline constexpr Key URL{"Sistema_Pesquisa", "URL"};
 inline constexpr Key Arquivo{"Sistema_Pesquisa", "Arquivo"};
 inline constexpr Key Recurso{"Sistema_Pesquisa", "Recurso"};
+inline constexpr Key TempoLimite{"Sistema_Pesquisa", "TempoLimite"};
 inline constexpr Key Consulta{"Mensagem", "Consulta"};
 inline constexpr Key Standby{"Mensagem", "Standby"};
 inline constexpr Key NumCaractereLinha{"Mensagem", "NumCaractereLinha"};
