@@ -32,8 +32,8 @@ struct Settings {
 struct SettingsFields {
     std::string edPorta;
     int cbSistemaPSQ = 0;
-    int cbTipoDoArquivo = -1;    // -1: no selection
-    std::string TabelaPath;      // the file chooser's full path
+    int cbTipoDoArquivo = -1; // -1: no selection
+    std::string TabelaPath;    // the file chooser's full path
     std::string edTabelaProduto; // the name part shown in the window
     std::string edPSQ_Externa;
     std::string edURL;
