@@ -3,6 +3,15 @@
 #include "platform/Win1252.h"
 #include "search/ProductTable.h"
 
+#include <QEventLoop>
+
+namespace {
+
+// The web search key of a lookup: no terminal slot, so it supersedes no terminal's request.
+constexpr int LookupSlot = -1;
+
+} // namespace
+
 std::optional<std::string> SearchSystems::Lookup(const std::string& code) {
     switch (settings_.Sistema_Pesquisa) {
     case 0:
@@ -11,7 +20,12 @@ std::optional<std::string> SearchSystems::Lookup(const std::string& code) {
         return std::nullopt;
     default: {
         std::string answer;
-        PesquisaHTML(0, code, [&answer](const std::string& a) { answer = a; });
+        QEventLoop loop;
+        PesquisaHTML(LookupSlot, code, [&answer, &loop](const std::string& a) {
+            answer = a;
+            loop.quit();
+        });
+        loop.exec();
         return answer;
     }
     }
@@ -26,7 +40,6 @@ bool SearchSystems::PesquisaRede(int, const std::string&) {
     return false;
 }
 
-void SearchSystems::PesquisaHTML(int, const std::string&, Answered answered) {
-    // The web search is not built yet: every code reads as not found.
-    answered(std::string());
+void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered answered) {
+    web_.Search(slot, code, std::move(answered));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/CodeSearch.h"
+#include "search/WebSearch.h"
 #include "settings/Settings.h"
 
 #include <optional>
@@ -11,10 +12,11 @@
 // Reads the settings it is given at every search, so a reload applies to the next code.
 class SearchSystems : public CodeSearch {
   public:
-    explicit SearchSystems(const Settings& settings) : settings_(settings) {}
+    explicit SearchSystems(const Settings& settings) : settings_(settings), web_(settings) {}
 
     // The answer the configured system gives for code without a terminal (the technician's
-    // check of a table). The external search answers only terminals: nullopt.
+    // check of a table); the web search runs the event loop until it answers, at most its
+    // time limit. The external search answers only terminals: nullopt.
     std::optional<std::string> Lookup(const std::string& code);
 
     std::string PesquisaTexto(const std::string& code) override;
@@ -23,4 +25,5 @@ class SearchSystems : public CodeSearch {
 
   private:
     const Settings& settings_;
+    WebSearch web_;
 };

@@ -1,0 +1,70 @@
+#include "HttpTestServer.h"
+#include "support/ExpectedScreens.h"
+#include "support/Loopback.h"
+#include "support/TestService.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Screen = 1053;
+
+// A web server that never answers code 111 and answers every other code at once.
+HttpTestServer::Reply HangOn111(const std::string& head) {
+    if (head.find("CODIGO=111 ") != std::string::npos) {
+        return HttpTestServer::Hang();
+    }
+    return HttpTestServer::Page("WResp02(ARROZ)WResp03(990)");
+}
+
+struct WebQuery : ::testing::Test {
+    WebQuery()
+        : web(HangOn111), t("[Sistema_Pesquisa]\r\nTipo=2\r\nURL=" + web.base() +
+                            "\r\nArquivo=p.php\r\nRecurso=CODIGO\r\nTempoLimite=1\r\n"
+                            "[Mensagem]\r\nConsulta=100\r\nStandby=100\r\n") {}
+    std::string expected(int screen, const std::string& fields) {
+        return ExpectedBitmap(t.folder.path(), screen, fields);
+    }
+    // A terminal past its greeting and first standby screen: what comes next is answers.
+    std::unique_ptr<LoopbackClient> terminal(const char* address) {
+        auto client = std::make_unique<LoopbackClient>(QString::fromLatin1(address), t.port());
+        EXPECT_EQ(client->take(29).size(), 29u);
+        EXPECT_EQ(client->take(Screen, 2500).size(), static_cast<std::size_t>(Screen));
+        return client;
+    }
+    const std::string Found = "[00,ARROZ];[01,];[02,R$];[03,9,90];[04,];";
+    const std::string Failure = "[00,Failed];[01,Connection];[04,];";
+
+    HttpTestServer web;
+    TestService t;
+};
+
+TEST_F(WebQuery, SilentServerHoldsOnlyTheTerminalThatAsked) {
+    ASSERT_TRUE(t.started);
+    auto slow = terminal("127.0.0.60");
+    auto quick = terminal("127.0.0.61");
+    slow->send("111\r");
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 1; }));
+    quick->send("222\r");
+    EXPECT_EQ(quick->take(Screen, 900), expected(1, Found));
+    EXPECT_TRUE(slow->received().isEmpty()) << "the slow terminal keeps its screen meanwhile";
+    // After the time limit the slow terminal gets the failure answer.
+    EXPECT_EQ(slow->take(Screen, 4000), expected(1, Failure));
+    Pump(200);
+    EXPECT_TRUE(slow->received().isEmpty());
+    EXPECT_TRUE(quick->received().isEmpty());
+}
+
+TEST_F(WebQuery, NewerCodeOnTheSameTerminalSupersedesThePendingOne) {
+    ASSERT_TRUE(t.started);
+    auto client = terminal("127.0.0.62");
+    client->send("111\r");
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 1; }));
+    client->send("222\r");
+    EXPECT_EQ(client->take(Screen), expected(1, Found));
+    // Well past the limit of the first request: its failure answer never shows.
+    Pump(1800);
+    EXPECT_TRUE(client->received().isEmpty()) << client->received().size() << " bytes";
+}
+
+} // namespace
