@@ -104,7 +104,7 @@ int Run(const std::string& folder, bool timestamps) {
         service.UseLanguage(service.settings().Linguagem);
         if (!service.Start()) {
             std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n",
-                         service.settings().Porta, qPrintable(service.server().errorString()));
+                         service.failedPort(), qPrintable(service.server().errorString()));
             return 2;
         }
     } catch (const std::exception& error) {

@@ -83,6 +83,7 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
             &QPlainTextEdit::appendPlainText);
     connect(&service_, &TerminalService::statusText, StatusPanel(1), &QLabel::setText);
     connect(&service_, &TerminalService::terminalAccepted, this, &TfmPrincipal::onTerminalAccepted);
+    connect(&service_, &TerminalService::searchOffline, this, &TfmPrincipal::ShowWindow);
 
     // Creation: the service loads the settings, resets the table and the screens, and
     // switches the servers on as the tbConectar command would (its button showing "off").
@@ -277,7 +278,7 @@ void TfmPrincipal::showServersOn(bool on) {
 void TfmPrincipal::reportListenerFailure() {
     const MessageTables& m = service_.messages();
     const std::string text = language::FillPlaceholder(
-        m.MessageBoxText[message::PortInUse], "%d", std::to_string(service_.server().port()));
+        m.MessageBoxText[message::PortInUse], "%d", std::to_string(service_.failedPort()));
     QMessageBox box(QMessageBox::Critical, win1252::toUnicode(m.MessageBoxCaption[message::SocketError]),
                     win1252::toUnicode(text), QMessageBox::Ok, this);
     box.exec();

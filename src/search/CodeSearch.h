@@ -18,4 +18,7 @@ class CodeSearch {
     virtual bool PesquisaRede(int slot, const std::string& code) = 0;
     // Web search: answered is called once with the answer, now or later.
     virtual void PesquisaHTML(int slot, const std::string& code, Answered answered) = 0;
+    // The terminal of slot connected again or went away: an answer still pending for it is
+    // dropped, so only its newest request may show.
+    virtual void Forget(int) {}
 };

@@ -35,10 +35,11 @@ std::string SearchSystems::PesquisaTexto(const std::string& code) {
     return search::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
 }
 
-bool SearchSystems::PesquisaRede(int, const std::string&) {
-    // No external search program can connect yet: every code finds it offline.
-    return false;
+bool SearchSystems::PesquisaRede(int slot, const std::string& code) {
+    return relay_.PesquisaRede(slot, code);
 }
+
+void SearchSystems::Forget(int slot) { web_.Forget(slot); }
 
 void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered answered) {
     web_.Search(slot, code, std::move(answered));

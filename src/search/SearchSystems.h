@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/CodeSearch.h"
+#include "search/SearchRelay.h"
 #include "search/WebSearch.h"
 #include "settings/Settings.h"
 
@@ -22,8 +23,17 @@ class SearchSystems : public CodeSearch {
     std::string PesquisaTexto(const std::string& code) override;
     bool PesquisaRede(int slot, const std::string& code) override;
     void PesquisaHTML(int slot, const std::string& code, Answered answered) override;
+    // A terminal's connection was replaced or closed: an answer still on its way for slot
+    // must not reach the next code's screen.
+    void Forget(int slot) override;
+
+    // ServerSocket2: opened and closed with the terminal server when the external search is
+    // chosen; its replies and refused connections are signalled by it.
+    SearchRelay& relay() { return relay_; }
+    const SearchRelay& relay() const { return relay_; }
 
   private:
     const Settings& settings_;
     WebSearch web_;
+    SearchRelay relay_;
 };

@@ -35,8 +35,11 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         return;
     }
     case 1:
-        // The relay sets DisplayTimer when its reply arrives.
-        search_->PesquisaRede(slot, typed);
+        // The reply sets DisplayTimer when it arrives; offline, the message stays Consulta.
+        if (!search_->PesquisaRede(slot, typed)) {
+            display_.ShowOffline(slot);
+            table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
+        }
         table_.EntryState[slot] = 0;
         return;
     default:

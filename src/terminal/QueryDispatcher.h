@@ -24,6 +24,8 @@ class QueryDispatcher {
     // An answer that arrived after its code was dispatched (a web page, a reply of the
     // external search program): shown, and the standby count-down starts again.
     void Answered(int slot, const std::string& answer);
+    // slot's terminal connected again or went away: a pending answer for it is dropped.
+    void Forget(int slot) { search_->Forget(slot); }
 
   private:
     void dispatch(int slot, const std::string& code);

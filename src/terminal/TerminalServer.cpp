@@ -111,6 +111,14 @@ void TerminalServer::ShowAnswer(int slot, const std::string& answer) {
     }
 }
 
+void TerminalServer::ShowOffline(int slot) {
+    emit searchOffline();
+    AppendLog(messages_.ObjectText[message::ConfigureSystem]);
+    AppendLog(messages_.MessageBoxText[message::ExternalSearchOffline]);
+    ClearScreen(slot);
+    SendText(slot, "\r\n" + messages_.MessageBoxText[message::ExternalSearchOffline]);
+}
+
 void TerminalServer::ClearLog() {
     log_.clear();
     emit logCleared();
@@ -158,6 +166,7 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
     }
     live_[static_cast<std::size_t>(slot)] = socket;
     slotOf_.insert(socket, slot);
+    dispatcher_.Forget(slot); // an answer for the older connection's code is not shown
     table_.DisplayTimer[slot] = 1;
     ClearScreen(slot);
     SendText(slot, Greeting);
@@ -201,6 +210,7 @@ void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket) {
     if (found != slotOf_.constEnd()) {
         if (live_[static_cast<std::size_t>(*found)] == socket) {
             live_[static_cast<std::size_t>(*found)] = nullptr;
+            dispatcher_.Forget(*found);
         }
         slotOf_.erase(found);
     }

@@ -54,6 +54,7 @@ class TerminalServer : public QObject, public AnswerDisplay {
     // background picture) passes to the caller before anything is sent.
     void RenderScreen(int slot, int screen, const std::string& fields);
     void ShowAnswer(int slot, const std::string& answer) override;
+    void ShowOffline(int slot) override;
     // Whether slot has a live connection that can take a screen now.
     bool CanTake(int slot) const;
     // The slots of the live terminal connections, in order of arrival.
@@ -79,6 +80,8 @@ class TerminalServer : public QObject, public AnswerDisplay {
     // A terminal was accepted and greeted (the window hides on the first one, the standby
     // timer starts).
     void terminalAccepted();
+    // A code found no external search program: the main window is to come forward.
+    void searchOffline();
 
   private:
     // The live connection of slot's terminal, or nullptr.

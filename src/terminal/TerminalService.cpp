@@ -6,6 +6,7 @@
 #include "platform/Win1252.h"
 #include "screens/DefaultScreens.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
@@ -14,6 +15,16 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     connect(&server_, &TerminalServer::logCleared, this, &TerminalService::logCleared);
     connect(&server_, &TerminalServer::logLineAdded, this, &TerminalService::logLineAdded);
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
+    connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
+    connect(&search_.relay(), &SearchRelay::replied, this,
+            [this](int slot, const std::string& answer) {
+                server_.dispatcher().Answered(slot, answer);
+            });
+    connect(&search_.relay(), &SearchRelay::refused, this, [this](const std::string& address) {
+        server_.AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address +
+                          " (" + settings::keys::Permitidos.section + " " +
+                          settings::keys::Permitidos.name + ")");
+    });
     connect(&server_, &TerminalServer::terminalAccepted, this, [this] {
         standby_.StartIfIdle();
         emit terminalAccepted();
@@ -90,16 +101,29 @@ void TerminalService::Refresh() {
 
 bool TerminalService::SwitchServersOn() {
     server_.ClearLog();
+    failedPort_ = settings_.Porta;
     if (!server_.open()) {
         serversOn_ = false;
         return false;
     }
     serversOn_ = true;
     emit statusText(QString());
+    // The relay listens only while the external search is the chosen system; a port it
+    // cannot take is reported, and every code then finds the external search off line.
+    if (settings_.Sistema_Pesquisa == 1) {
+        SearchRelay& relay = search_.relay();
+        relay.setPort(settings_.PortaPesquisa);
+        relay.setAllowed(settings_.Permitidos);
+        if (!relay.open()) {
+            failedPort_ = settings_.PortaPesquisa;
+            return false;
+        }
+    }
     return true;
 }
 
 void TerminalService::SwitchServersOff() {
+    search_.relay().close();
     server_.close();
     serversOn_ = false;
     emit statusText(win1252::toUnicode(messages_.ObjectText[message::ServersClosed]));

@@ -65,6 +65,10 @@ class TerminalService : public QObject {
     bool SwitchServersOn();
     void SwitchServersOff();
     bool serversOn() const { return serversOn_; }
+    // The port that the last switch-on could not listen on (the terminal port or the relay's).
+    int failedPort() const { return failedPort_; }
+    // The port the relay listens on while the external search is chosen (0 when closed).
+    quint16 relayPort() const { return search_.relay().listeningPort(); }
 
     // The answer string that the configured search system gives for code, without a
     // terminal: the technician's check of a table. The external search answers only
@@ -94,6 +98,8 @@ class TerminalService : public QObject {
     void statusText(const QString& text);
     // A terminal was accepted and greeted (the window hides on the first one).
     void terminalAccepted();
+    // A code found no external search program connected: the main window comes forward.
+    void searchOffline();
 
   private:
     std::string folder_;
@@ -105,4 +111,5 @@ class TerminalService : public QObject {
     TerminalServer server_;
     StandbyTimer standby_;
     bool serversOn_ = false;
+    int failedPort_ = 0;
 };

@@ -26,6 +26,8 @@ struct Recorder : CodeSearch, AnswerDisplay {
     void ShowAnswer(int slot, const std::string& answer) override {
         shown.emplace_back(slot, answer);
     }
+    void ShowOffline(int slot) override { offline.push_back(slot); }
+    std::vector<int> offline;
 };
 
 struct KeyCase {

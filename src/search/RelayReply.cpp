@@ -1,0 +1,54 @@
+#include "search/RelayReply.h"
+
+namespace search {
+namespace {
+
+// The text up to the next ";", which is removed with it; empty once no ";" is left.
+std::string_view takeField(std::string_view& rest) {
+    const std::size_t end = rest.find(';');
+    if (end == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    return field;
+}
+
+} // namespace
+
+std::optional<RelayAnswer> ParseRelayReply(std::string_view reply) {
+    const std::size_t end = reply.find(';');
+    if (end == std::string_view::npos || end == 0) {
+        return std::nullopt;
+    }
+    int slot = 0;
+    for (const char digit : reply.substr(0, end)) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        slot = slot * 10 + (digit - '0');
+        if (slot > 31) {
+            return std::nullopt; // also keeps a long run of digits from overflowing
+        }
+    }
+    std::string_view rest = reply.substr(end + 1);
+    const std::string_view code = takeField(rest);
+    const std::string_view description = takeField(rest);
+    const std::string_view price = takeField(rest);
+    const std::string_view note = takeField(rest);
+    if (description.empty() && price.empty() && note.empty()) {
+        return RelayAnswer{slot, {}};
+    }
+    std::string answer;
+    for (const std::string_view field : {code, description, price, note}) {
+        answer.append(field).push_back(';');
+    }
+    return RelayAnswer{slot, std::move(answer)};
+}
+
+std::string RelayRequest(int slot, std::string_view code) {
+    return std::to_string(slot) + ";" + std::string(code);
+}
+
+} // namespace search

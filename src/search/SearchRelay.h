@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/ServerSocket.h"
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+// ServerSocket2, the relay to the external search program: search programs connect to it,
+// each complete code goes to the newest of them as "slot;code", and each read event of any
+// of them is one reply, handed on with its slot. It keeps no record of the requests.
+// Only the addresses of the allowed list may connect: any host that reaches the port
+// could otherwise push prices to every terminal.
+class SearchRelay : public QObject {
+    Q_OBJECT
+  public:
+    explicit SearchRelay(QObject* parent = nullptr);
+
+    // The listener; set the port and the allowed addresses before open().
+    void setPort(int port) { socket_.setPort(port); }
+    int port() const { return socket_.port(); }
+    quint16 listeningPort() const { return socket_.listeningPort(); }
+    // allowed: dotted IPv4 addresses separated by "," (blanks around each are ignored).
+    void setAllowed(const std::string& allowed);
+    bool open() { return socket_.open(); }
+    void close() { socket_.close(); }
+    bool isListening() const { return socket_.isListening(); }
+    QString errorString() const { return socket_.errorString(); }
+    int connectionCount() const { return socket_.connectionCount(); }
+
+    // Sends the request for slot's code to the newest open connection, in one send; false
+    // when no search program is connected.
+    bool PesquisaRede(int slot, const std::string& code);
+
+  signals:
+    // A reply for slot: the answer string to show there (empty: not found).
+    void replied(int slot, const std::string& answer);
+    // A connection from an address outside the allowed list was closed.
+    void refused(const std::string& address);
+
+  private:
+    void ServerSocket2Accept(QTcpSocket* socket);
+    void ServerSocket2ClientRead(QTcpSocket* socket);
+
+    ServerSocket socket_;
+    std::vector<std::string> allowed_;
+};
