@@ -256,7 +256,10 @@ std::optional<std::string> TerminalService::Lookup(const std::string& code) {
 }
 
 std::string TerminalService::PesquisaTexto(const std::string& code) {
-    return search::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
+    if (!productTable_) {
+        productTable_ = std::make_unique<search::ProductTable>();
+    }
+    return productTable_->PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
 }
 
 void TerminalService::PesquisaRede(int, const std::string&) {

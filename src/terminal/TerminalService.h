@@ -12,9 +12,14 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace search {
+class ProductTable;
+}
 
 // The terminal service: the terminal table, the terminal server ServerSocket1 with its
 // four events, the output channel to the terminals, code entry and the connection log.
@@ -120,6 +125,7 @@ private:
     ScreenRenderer renderer_;
     screens::BitmapBuffer bitmap_{};
     QueryDispatcher dispatcher_;
+    std::unique_ptr<search::ProductTable> productTable_; // made at the first table search
     std::vector<std::string> log_;
     // Connections whose next block of bytes is already scheduled.
     QSet<QTcpSocket*> readsPending_;
