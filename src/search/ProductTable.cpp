@@ -61,8 +61,21 @@ ProductTable::ProductTable(Clock now) : now_(now ? std::move(now) : Clock(wallCl
 
 ProductTable::~ProductTable() {
     cancel_ = true;
-    if (worker_.joinable()) {
-        worker_.join();
+    adoptBuild(true);
+    dropIndex();
+}
+
+void ProductTable::useIndex(std::optional<TableIndex> index, int fd) {
+    dropIndex();
+    index_ = std::move(index);
+    indexFd_ = fd;
+}
+
+void ProductTable::dropIndex() {
+    index_.reset();
+    if (indexFd_ >= 0) {
+        ::close(indexFd_);
+        indexFd_ = -1;
     }
 }
 
@@ -71,13 +84,26 @@ std::string ProductTable::PesquisaTexto(const std::string& path, std::string_vie
     if (path.empty()) {
         return std::string(NotConfiguredAnswer);
     }
+    // While the path names the very file that was indexed (same device, inode, size and
+    // times), the descriptor kept with the index reads it: one stat per search.
+    struct stat info {};
+    if (index_ && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        FileVersion::Of(info) == index_->version() && stable(index_->version())) {
+        if (!table::CodeCanMatch(code)) {
+            return {};
+        }
+        if (std::optional<std::string> answer = index_->Find(indexFd_, code)) {
+            ++indexAnswers_;
+            return *answer;
+        }
+        dropIndex(); // the file no longer holds what was indexed: build it anew
+    }
     // The version is taken from the open file, so the index, the version and the bytes
     // read back all belong to the same file even if it is replaced meanwhile.
     InputFile file(path);
     if (!file.ok()) {
         return platform::FileExists(path) ? std::string() : std::string(NotConfiguredAnswer);
     }
-    struct stat info {};
     if (::fstat(file.fd(), &info) != 0) {
         return {};
     }
@@ -92,19 +118,12 @@ std::string ProductTable::PesquisaTexto(const std::string& path, std::string_vie
     }
     const FileVersion version = FileVersion::Of(info);
     if (index_ && !(index_->version() == version)) {
-        index_.reset(); // stale: free its memory before the next one is built
+        dropIndex(); // stale: free its memory before the next one is built
     }
     if (building_ && !(*building_ == version)) {
         cancel_ = true;
     }
-    const bool stable = now_() - version.lastChangeNs() >= StableAfterNs;
-    if (stable && index_) {
-        if (std::optional<std::string> answer = index_->Find(file.fd(), code)) {
-            ++indexAnswers_;
-            return *answer;
-        }
-        index_.reset(); // the file no longer holds what was indexed: build it anew
-    } else if (stable && !building_ && !(failed_ && *failed_ == version)) {
+    if (stable(version) && !index_ && !building_ && !(failed_ && *failed_ == version)) {
         startBuild(file.fd(), version);
     }
     return table::ScanTable(file.fd(), code, table::DefaultBufferSize);
@@ -120,13 +139,15 @@ void ProductTable::adoptBuild(bool wait) {
     }
     worker_.join();
     std::optional<TableIndex> result;
+    int fd = -1;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         result.swap(result_);
+        std::swap(fd, resultFd_);
     }
     // An index is kept with the version it was read from; the next search compares it.
     if (result) {
-        index_ = std::move(result);
+        useIndex(std::move(result), fd);
     } else if (!cancel_) {
         failed_ = building_;
     }
@@ -144,9 +165,12 @@ void ProductTable::startBuild(int fd, const FileVersion& version) {
     try {
         worker_ = std::thread([this, copy] {
             std::optional<TableIndex> index = TableIndex::Build(copy, cancel_);
-            ::close(copy);
+            if (!index) {
+                ::close(copy);
+            }
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
+                resultFd_ = index ? copy : -1;
                 result_ = std::move(index);
             }
             built_.store(true, std::memory_order_release);

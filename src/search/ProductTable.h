@@ -63,8 +63,16 @@ private:
     void adoptBuild(bool wait);
     void startBuild(int fd, const FileVersion& version);
 
+    // The index in use with a descriptor of the file it was built from.
+    void useIndex(std::optional<TableIndex> index, int fd);
+    void dropIndex();
+    bool stable(const FileVersion& version) const {
+        return now_() - version.lastChangeNs() >= StableAfterNs;
+    }
+
     Clock now_;
     std::optional<TableIndex> index_;
+    int indexFd_ = -1;
     // A version whose build failed (a read error): not built again until it changes.
     std::optional<FileVersion> failed_;
     std::uint64_t indexAnswers_ = 0;
@@ -76,6 +84,7 @@ private:
     std::atomic<bool> built_{false};
     std::mutex mutex_; // guards result_
     std::optional<TableIndex> result_;
+    int resultFd_ = -1;
 };
 
 } // namespace search

@@ -174,10 +174,45 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
     return index;
 }
 
+std::size_t TableIndex::firstAtLeast(std::uint64_t hash) const {
+    const std::size_t n = entries_.size();
+    if (n == 0) {
+        return 0;
+    }
+    // The hashes are spread evenly over 64 bits, so a hash's place is close to its share
+    // of the range: start there and widen the bracket in doubling steps, which touches a
+    // few neighbouring cache lines instead of a binary search's scattered ones.
+    const auto guess = static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * n) >> 64);
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    std::size_t step = 1;
+    if (entries_[guess].hash < hash) {
+        lo = guess + 1; // the first entry at least hash is in [lo, hi]
+        hi = lo;
+        while (hi < n && entries_[hi].hash < hash) {
+            lo = hi + 1;
+            hi = lo + step;
+            step *= 2;
+        }
+        hi = std::min(hi, n);
+    } else {
+        hi = guess;
+        lo = guess;
+        while (lo > 0 && entries_[lo - 1].hash >= hash) {
+            hi = lo - 1;
+            lo = hi >= step ? hi - step : 0;
+            step *= 2;
+        }
+    }
+    const auto at = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     entries_.begin() + static_cast<std::ptrdiff_t>(hi), hash,
+                                     [](const Entry& e, std::uint64_t h) { return e.hash < h; });
+    return static_cast<std::size_t>(at - entries_.begin());
+}
+
 std::optional<std::string> TableIndex::Find(int fd, std::string_view code) const {
     const std::uint64_t hash = hashField(code);
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), hash,
-                               [](const Entry& e, std::uint64_t h) { return e.hash < h; });
+    auto it = entries_.begin() + static_cast<std::ptrdiff_t>(firstAtLeast(hash));
     std::string line;
     for (; it != entries_.end() && it->hash == hash; ++it) {
         if (!table::ReadLineAt(fd, static_cast<long long>(it->offset), line)) {

@@ -57,6 +57,9 @@ private:
     };
     static_assert(sizeof(Entry) == 16);
 
+    // The place of the first entry whose hash is not below hash.
+    std::size_t firstAtLeast(std::uint64_t hash) const;
+
     FileVersion version_;
     std::vector<Entry> entries_;
 };

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <unistd.h>
 
@@ -44,6 +45,31 @@ TEST(TableIndex, AgreesWithThePlainLineRulesAtEveryChunkSize) {
                     << chunk;
             }
         }
+    }
+}
+
+// Enough lines that a lookup has to search among many hashes; codes repeat, so the
+// first line with a code must be the one found.
+TEST(TableIndex, FindsTheFirstLineOfEveryCodeInALargerTable) {
+    TempFolder folder;
+    std::mt19937 random(99);
+    std::string table;
+    std::map<std::string, std::string> first;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string code = std::to_string(random() % 40000);
+        const std::string line = code + ";P" + std::to_string(i) + ";1";
+        table += line + "\r\n";
+        first.emplace(code, line + ";");
+    }
+    folder.write("t.txt", table);
+    OpenFile file(folder.file("t.txt"));
+    const std::optional<search::TableIndex> index = build(file.fd());
+    ASSERT_TRUE(index.has_value());
+    for (int code = 0; code < 40000; ++code) {
+        const auto it = first.find(std::to_string(code));
+        ASSERT_EQ(index->Find(file.fd(), std::to_string(code)),
+                  it == first.end() ? std::string() : it->second)
+            << "code " << code;
     }
 }
 
