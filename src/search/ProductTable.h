@@ -1,8 +1,17 @@
 #pragma once
 
+#include "search/TableIndex.h"
+
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace search {
 
@@ -19,5 +28,63 @@ std::string PesquisaTexto(const std::string& path, std::string_view code);
 
 // The same with a chosen buffer size (tests use small ones to exercise chunk edges).
 std::string PesquisaTexto(const std::string& path, std::string_view code, std::size_t bufferSize);
+
+// The product table search with an index of the table file's current version. Answers
+// exactly as the scan above: every search checks the file's version (one fstat), so an
+// edit is seen by the very next search. A version that has been left alone for
+// StableAfterNs is indexed on a worker thread; until its index is ready, and while the
+// file is younger than that, searches scan. Not thread-safe: one thread searches.
+class ProductTable {
+public:
+    // Nanoseconds since the epoch on the clock of file timestamps.
+    using Clock = std::function<std::int64_t()>;
+
+    // Two edits of the same size within one timestamp tick leave the same version; a
+    // file is indexed only once it is older than any tick (the coarsest are 2 s).
+    static constexpr std::int64_t StableAfterNs = 2'000'000'000;
+
+    // now: the wall clock unless given (tests pass their own).
+    explicit ProductTable(Clock now = {});
+    ~ProductTable();
+    ProductTable(const ProductTable&) = delete;
+    ProductTable& operator=(const ProductTable&) = delete;
+
+    std::string PesquisaTexto(const std::string& path, std::string_view code);
+
+    // Waits until a running index build has ended; its index serves the next search if
+    // the file has not changed since.
+    void waitForIndex();
+
+    // Searches answered from the index so far.
+    std::uint64_t indexAnswers() const { return indexAnswers_; }
+
+private:
+    // Takes the result of a build that has ended, if any; never waits.
+    void adoptBuild(bool wait);
+    void startBuild(int fd, const FileVersion& version);
+
+    // The index in use with a descriptor of the file it was built from.
+    void useIndex(std::optional<TableIndex> index, int fd);
+    void dropIndex();
+    bool stable(const FileVersion& version) const {
+        return now_() - version.lastChangeNs() >= StableAfterNs;
+    }
+
+    Clock now_;
+    std::optional<TableIndex> index_;
+    int indexFd_ = -1;
+    // A version whose build failed (a read error): not built again until it changes.
+    std::optional<FileVersion> failed_;
+    std::uint64_t indexAnswers_ = 0;
+
+    // The build on the worker thread, for the version building_.
+    std::thread worker_;
+    std::optional<FileVersion> building_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> built_{false};
+    std::mutex mutex_; // guards result_
+    std::optional<TableIndex> result_;
+    int resultFd_ = -1;
+};
 
 } // namespace search

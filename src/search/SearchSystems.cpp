@@ -32,7 +32,7 @@ std::optional<std::string> SearchSystems::Lookup(const std::string& code) {
 }
 
 std::string SearchSystems::PesquisaTexto(const std::string& code) {
-    return search::PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
+    return table_.PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
 }
 
 bool SearchSystems::PesquisaRede(int slot, const std::string& code) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/CodeSearch.h"
+#include "search/ProductTable.h"
 #include "search/SearchRelay.h"
 #include "search/WebSearch.h"
 #include "settings/Settings.h"
@@ -34,6 +35,7 @@ class SearchSystems : public CodeSearch {
 
   private:
     const Settings& settings_;
+    search::ProductTable table_;
     WebSearch web_;
     SearchRelay relay_;
 };

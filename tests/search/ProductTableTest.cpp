@@ -1,9 +1,14 @@
 #include "search/ProductTable.h"
+#include "ReferenceSearch.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -15,9 +20,20 @@ struct SearchCase {
     std::string answer;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PesquisaTextoTest : public ::testing::TestWithParam<SearchCase> {};
+
+std::int64_t wallClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Far enough ahead that every file the test wrote counts as settled.
+constexpr std::int64_t LaterNs = 10'000'000'000;
 
 // Every case runs with the normal buffer and with buffers small enough to cut lines and
 // codes at every chunk edge.
@@ -30,6 +46,13 @@ TEST_P(PesquisaTextoTest, AnswersByteForByte) {
         EXPECT_EQ(search::PesquisaTexto(folder.file("tabela.txt"), c.code, buffer), c.answer)
             << "buffer " << buffer;
     }
+    // The same answer from the index of the table, once it is built.
+    search::ProductTable indexed([] { return wallClockNs() + LaterNs; });
+    EXPECT_EQ(indexed.PesquisaTexto(folder.file("tabela.txt"), c.code), c.answer);
+    indexed.waitForIndex();
+    EXPECT_EQ(indexed.PesquisaTexto(folder.file("tabela.txt"), c.code), c.answer);
+    const bool canMatch = !c.code.empty() && c.code.find(';') == std::string::npos;
+    EXPECT_EQ(indexed.indexAnswers(), canMatch ? 1u : 0u);
 }
 
 const std::string Table = "123;ARROZ;990;OFERTA\r\n"
@@ -54,19 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"TrailingSpaceInFieldCounts", Table, "123 ", "123 ;ESPACO;1;;"},
         SearchCase{"LineWithoutSemicolonNeverFound", Table, "999", ""},
         SearchCase{"LastLineWithoutLineEnd", Table, "555", "555;FIM;"},
-        SearchCase{"NotInTable", Table, "42", ""},
-        SearchCase{"EmptyCode", Table, "", ""},
+        SearchCase{"NotInTable", Table, "42", ""}, SearchCase{"EmptyCode", Table, "", ""},
         SearchCase{"EmptyFile", "", "123", ""},
         SearchCase{"LfOnlyFileIsOneLine", "1;A;1\n2;B;2\n", "1", "1;A;1\n2;B;2\n;"},
         SearchCase{"LfOnlyFileLaterCodesNotFound", "1;A;1\n2;B;2\n", "2", ""},
         SearchCase{"BareCrEndsLine", "9;X\r2;Y;5\r", "2", "2;Y;5;"},
         SearchCase{"LfAfterCrIsLineEndOnly", "9;X\r\n\n2;Y\r\n", "2", ""},
-        SearchCase{"CtrlZEndsTheFile", "1;A\r\n\x1a" "2;B\r\n", "2", ""},
+        SearchCase{"CtrlZEndsTheFile",
+                   "1;A\r\n\x1a"
+                   "2;B\r\n",
+                   "2", ""},
         SearchCase{"CtrlZEndsTheMatchedLine", "1;A;5\x1a;rest\r\n", "1", "1;A;5;"},
         SearchCase{"NulAndHighBytesKept", std::string("5;\xe7\0\xff;1\r\n", 9), "5",
                    std::string("5;\xe7\0\xff;1;", 8)},
         SearchCase{"DelCode", "\x7f;APAGAR\r\n", "\x7f", "\x7f;APAGAR;"},
-        SearchCase{"CodeWithSemicolonNeverMatches", "1;2;3\r\n", "1;2", ""}),
+        SearchCase{"CodeWithSemicolonNeverMatches", "1;2;3\r\n", "1;2", ""},
+        SearchCase{"LongLineReadWhole", "1;A\r\n77;" + std::string(10000, 'D') + "\r\n2;B", "77",
+                   "77;" + std::string(10000, 'D') + ";"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PesquisaTexto, MissingFileOrEmptyPathIsNotConfigured) {
@@ -111,47 +138,169 @@ TEST(PesquisaTexto, SingleHugeLineIsReturnedWhole) {
 
 namespace {
 
-// The line rules written out plainly, one line at a time: the reference that the fast
-// scan must agree with byte for byte.
-std::string referenceSearch(const std::string& file, const std::string& code) {
-    std::string content = file.substr(0, file.find('\x1a'));
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        const std::size_t cr = content.find('\r', pos);
-        const std::string line = content.substr(pos, cr == std::string::npos ? std::string::npos : cr - pos);
-        if (!code.empty() && line.find(code) != std::string::npos &&
-            line.find(';') != std::string::npos && line.substr(0, line.find(';')) == code) {
-            return line + ";";
-        }
-        if (cr == std::string::npos) {
-            break;
-        }
-        pos = cr + 1;
-        if (pos < content.size() && content[pos] == '\n') {
-            ++pos;
-        }
-    }
-    return {};
-}
-
 TEST(PesquisaTexto, AgreesWithThePlainLineRulesOnRandomTables) {
     TempFolder folder;
     std::mt19937 random(20261215);
-    const char alphabet[] = {'1', '2', '3', ';', ';', '\r', '\n', 'x', '\x1a', ' '};
     for (int round = 0; round < 400; ++round) {
-        std::string table;
-        const int length = static_cast<int>(random() % 300);
-        for (int i = 0; i < length; ++i) {
-            table.push_back(alphabet[random() % (round % 10 == 0 ? 10 : 8)]);
-        }
+        const std::string table = randomTable(random, 300, round % 10 == 0);
         folder.write("t.txt", table);
         for (const char* code : {"1", "12", "123", "2", "31", "3", "12312", "1231231231231"}) {
             for (std::size_t buffer : {std::size_t{1}, std::size_t{40}, std::size_t{1} << 20}) {
                 ASSERT_EQ(search::PesquisaTexto(folder.file("t.txt"), code, buffer),
                           referenceSearch(table, code))
-                    << "table " << ::testing::PrintToString(table) << " code " << code << " buffer " << buffer;
+                    << "table " << ::testing::PrintToString(table) << " code " << code << " buffer "
+                    << buffer;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A clock that the test moves, as an offset from the wall clock (file times are real).
+struct TestClock {
+    std::int64_t offsetNs = 0;
+    search::ProductTable::Clock clock() {
+        return [this] { return wallClockNs() + offsetNs; };
+    }
+};
+
+TEST(ProductTable, ScansAFileChangedWithinTheLastTwoSeconds) {
+    TempFolder folder;
+    folder.write("t.txt", "1;A\r\n");
+    TestClock clock;
+    search::ProductTable table(clock.clock());
+    for (std::int64_t offset : {std::int64_t{0}, std::int64_t{1'500'000'000}}) {
+        clock.offsetNs = offset;
+        EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
+        table.waitForIndex();
+        EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
+        EXPECT_EQ(table.indexAnswers(), 0u) << "offset " << offset;
+    }
+    clock.offsetNs = 2'100'000'000;
+    EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
+    table.waitForIndex();
+    EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "2"), "");
+    EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
+    EXPECT_EQ(table.indexAnswers(), 2u);
+}
+
+TEST(ProductTable, MissingFileFolderAndUnreadableFileAnswerAsTheScan) {
+    TempFolder folder;
+    search::ProductTable table([] { return wallClockNs() + LaterNs; });
+    for (const std::string& path : {std::string(), folder.file("nada.txt"), folder.path()}) {
+        EXPECT_EQ(table.PesquisaTexto(path, "123"), ";Configure o Sistema!;;;") << path;
+        table.waitForIndex();
+    }
+    EXPECT_EQ(table.PesquisaTexto("/proc/self/mem", "1"), "");
+    table.waitForIndex();
+    EXPECT_EQ(table.PesquisaTexto("/proc/self/mem", "1"), "");
+    EXPECT_EQ(table.indexAnswers(), 0u);
+}
+
+// The table as the test keeps it, and the edits that other programs make to the file.
+class EditedTable {
+public:
+    EditedTable(const TempFolder& folder, std::mt19937& random)
+        : folder_(folder), random_(random), path_(folder.file("t.txt")) {
+        rewrite(randomTable(random_, 300, false));
+    }
+    const std::string& path() const { return path_; }
+    const std::string& content() const { return content_; }
+
+    // One edit of the kind chosen by kind; returns its name.
+    const char* edit(int kind) {
+        const bool endOfFile = random_() % 4 == 0;
+        switch (kind) {
+        case 0: {
+            const std::string more = randomTable(random_, 60, endOfFile);
+            std::ofstream(path_, std::ios::binary | std::ios::app) << more;
+            content_ += more;
+            return "append";
+        }
+        case 1: {
+            if (content_.empty()) {
+                return edit(0);
+            }
+            const std::size_t at = random_() % content_.size();
+            const std::string bytes =
+                randomTable(random_, static_cast<int>(content_.size() - at) + 1, endOfFile)
+                    .substr(0, content_.size() - at);
+            std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(at));
+            file << bytes;
+            file.close();
+            content_.replace(at, bytes.size(), bytes);
+            // A same-size edit in the same timestamp tick is what the two-second rule
+            // guards against; an edit seen later carries a new modification time.
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000 + ++tick_, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+            return "same-size edit";
+        }
+        case 2: {
+            content_ = randomTable(random_, 300, endOfFile);
+            folder_.write("t.new", content_);
+            std::filesystem::rename(folder_.file("t.new"), path_);
+            return "replacement by rename";
+        }
+        case 3:
+            content_.resize(content_.empty() ? 0 : random_() % content_.size());
+            EXPECT_EQ(::truncate(path_.c_str(), static_cast<off_t>(content_.size())), 0);
+            return "truncation";
+        default:
+            rewrite(randomTable(random_, 300, endOfFile));
+            return "rewrite";
+        }
+    }
+
+private:
+    void rewrite(const std::string& content) {
+        content_ = content;
+        folder_.write("t.txt", content_);
+    }
+
+    const TempFolder& folder_;
+    std::mt19937& random_;
+    std::string path_;
+    std::string content_;
+    long tick_ = 0;
+};
+
+TEST(ProductTable, AgreesWithThePlainLineRulesAcrossEdits) {
+    TempFolder folder;
+    std::mt19937 random(4242);
+    EditedTable file(folder, random);
+    search::ProductTable table([] { return wallClockNs() + LaterNs; });
+    const std::vector<std::string> codes = {"1", "12", "123", "2", "31", "3", "x1", "1 "};
+    auto searchAll = [&](const std::string& when) {
+        for (const std::string& code : codes) {
+            ASSERT_EQ(table.PesquisaTexto(file.path(), code), referenceSearch(file.content(), code))
+                << when << ": table " << ::testing::PrintToString(file.content()) << " code "
+                << code;
+        }
+    };
+    const char* edit = "start";
+    for (int round = 0; round < 300; ++round) {
+        // Right after an edit: the index of the previous version must not answer, while
+        // the build of this one may end at any moment.
+        searchAll(std::string("after ") + edit);
+        if (round % 7 == 3) {
+            // An edit while the build of the previous version runs.
+            edit = file.edit(static_cast<int>(random() % 5));
+            searchAll(std::string("during a build, after ") + edit);
+        }
+        // Then from the index of this version: the first search after a build adopts it,
+        // or starts a build if the one that ran was of an older version.
+        for (int i = 0; i < 2; ++i) {
+            table.PesquisaTexto(file.path(), "1");
+            table.waitForIndex();
+        }
+        const std::uint64_t fromIndex = table.indexAnswers();
+        searchAll(std::string("indexed, after ") + edit);
+        ASSERT_EQ(table.indexAnswers(), fromIndex + codes.size());
+        edit = file.edit(round % 5);
     }
 }
 

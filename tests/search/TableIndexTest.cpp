@@ -1,0 +1,123 @@
+#include "search/TableIndex.h"
+#include "ReferenceSearch.h"
+#include "support/TempFolder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+// An open descriptor of a test file, closed at the end.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {}
+    ~OpenFile() { ::close(fd_); }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::optional<search::TableIndex> build(int fd, std::size_t chunkSize = 1 << 20) {
+    const std::atomic<bool> cancel{false};
+    return search::TableIndex::Build(fd, cancel, chunkSize);
+}
+
+// Chunks of one and a few bytes cut every line end, CR LF pair and first field.
+TEST(TableIndex, AgreesWithThePlainLineRulesAtEveryChunkSize) {
+    TempFolder folder;
+    std::mt19937 random(515);
+    for (int round = 0; round < 300; ++round) {
+        const std::string table = randomTable(random, 200, round % 3 == 0);
+        folder.write("t.txt", table);
+        OpenFile file(folder.file("t.txt"));
+        for (std::size_t chunk : {1u, 2u, 3u, 5u, 64u, 1u << 20}) {
+            const std::optional<search::TableIndex> index = build(file.fd(), chunk);
+            ASSERT_TRUE(index.has_value());
+            for (const char* code : {"1", "12", "123", "2", "31", "3", "x", " 1", "12312"}) {
+                const std::optional<std::string> answer = index->Find(file.fd(), code);
+                ASSERT_TRUE(answer.has_value());
+                ASSERT_EQ(*answer, referenceSearch(table, code))
+                    << "table " << ::testing::PrintToString(table) << " code " << code << " chunk "
+                    << chunk;
+            }
+        }
+    }
+}
+
+// Enough lines that a lookup has to search among many hashes; codes repeat, so the
+// first line with a code must be the one found.
+TEST(TableIndex, FindsTheFirstLineOfEveryCodeInALargerTable) {
+    TempFolder folder;
+    std::mt19937 random(99);
+    std::string table;
+    std::map<std::string, std::string> first;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string code = std::to_string(random() % 40000);
+        const std::string line = code + ";P" + std::to_string(i) + ";1";
+        table += line + "\r\n";
+        first.emplace(code, line + ";");
+    }
+    folder.write("t.txt", table);
+    OpenFile file(folder.file("t.txt"));
+    const std::optional<search::TableIndex> index = build(file.fd());
+    ASSERT_TRUE(index.has_value());
+    for (int code = 0; code < 40000; ++code) {
+        const auto it = first.find(std::to_string(code));
+        ASSERT_EQ(index->Find(file.fd(), std::to_string(code)),
+                  it == first.end() ? std::string() : it->second)
+            << "code " << code;
+    }
+}
+
+struct MismatchCase {
+    const char* name;
+    std::string indexed;
+    std::string file;
+    std::string code;
+};
+
+void PrintTo(const MismatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TableIndexMismatch : public ::testing::TestWithParam<MismatchCase> {};
+
+// An index read back against a file that is no longer the one it was built from says
+// so instead of answering the line that now stands at the indexed offset.
+TEST_P(TableIndexMismatch, GivesNothingRatherThanAnotherLine) {
+    const MismatchCase& c = GetParam();
+    TempFolder folder;
+    folder.write("old.txt", c.indexed);
+    folder.write("new.txt", c.file);
+    OpenFile oldFile(folder.file("old.txt"));
+    OpenFile newFile(folder.file("new.txt"));
+    const std::optional<search::TableIndex> index = build(oldFile.fd());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_NE(index->Find(oldFile.fd(), c.code), std::optional<std::string>(""));
+    EXPECT_EQ(index->Find(newFile.fd(), c.code), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableIndexMismatch,
+    ::testing::Values(MismatchCase{"LinesSwapped", "1;A\r\n2;B\r\n", "2;B\r\n1;A\r\n", "2"},
+                      MismatchCase{"FieldGrew", "1;A\r\n", "12;A\r\n", "1"},
+                      MismatchCase{"SemicolonGone", "5;A\r\n", "5 A\r\n", "5"},
+                      MismatchCase{"LineMoved", "9;Z\r\n5;A\r\n", "5;A\r\n", "5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableIndex, CancelledOrUnreadableBuildGivesNothing) {
+    TempFolder folder;
+    folder.write("t.txt", "1;A\r\n2;B\r\n");
+    OpenFile file(folder.file("t.txt"));
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(search::TableIndex::Build(file.fd(), cancel).has_value());
+    // A descriptor that fails on read.
+    OpenFile mem("/proc/self/mem");
+    EXPECT_FALSE(build(mem.fd()).has_value());
+}
+
+} // namespace
