@@ -61,8 +61,7 @@ private:
 
 // The bytes of the saved grid: every row, the header row first, as SavedLine, each line
 // ended by CR LF. progress is called once per row written.
-template <typename Progress>
-std::string SavedBytes(const ProductGrid& grid, Progress&& progress) {
+template <typename Progress> std::string SavedBytes(const ProductGrid& grid, Progress&& progress) {
     std::string bytes;
     for (std::size_t row = 0; row < grid.rowCount(); ++row) {
         bytes += grid.SavedLine(row);

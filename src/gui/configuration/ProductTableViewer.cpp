@@ -74,9 +74,8 @@ ProductTableViewer::ProductTableViewer(const MessageTables& texts, QWidget* pare
     connect(Excluir1, &QAction::triggered, this, &ProductTableViewer::Excluir1Click);
     connect(SalvarArquivo1, &QAction::triggered, this, &ProductTableViewer::SalvarArquivo1Click);
     connect(Timer1, &QTimer::timeout, this, &ProductTableViewer::Timer1Timer);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        pmGrid->popup(StringGrid1->viewport()->mapToGlobal(at));
-    });
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmGrid->popup(StringGrid1->viewport()->mapToGlobal(at)); });
 }
 
 ProductTableViewer::~ProductTableViewer() {
