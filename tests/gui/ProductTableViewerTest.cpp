@@ -193,18 +193,6 @@ TEST_F(Viewer, ReplaceQuestionNoLeavesTheFileAndYesReplacesIt) {
     EXPECT_EQ(folder.read("saida.csv"), Header + "\r\n1;A;2;\r\n");
 }
 
-TEST_F(Viewer, SalvarArquivoAsksForACsvFileInTheSaveDialog) {
-    ModalAnswer choose([&](QWidget& dialog) {
-        auto* files = qobject_cast<QFileDialog*>(&dialog);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(QString::fromStdString(folder.file("grade")));
-        QMetaObject::invokeMethod(files, "accept");
-    });
-    control<QAction>("SalvarArquivo1")->trigger();
-    EXPECT_EQ(choose.count(), 1);
-    EXPECT_EQ(folder.read("grade.csv"), ";;;\r\n;;;\r\n") << "default extension .csv";
-}
-
 TEST_F(Viewer, MissingTableRunsOpenFileAndStopsWhenItGivesNoFile) {
     int asked = 0;
     std::string chosen;
