@@ -1,4 +1,5 @@
 #include "gui/configuration/MessageTab.h"
+#include "gui/configuration/ProductTableViewer.h"
 #include "gui/configuration/TfmConfiguracao.h"
 #include "gui/PrincipalWindow.h"
 #include "gui/configuration/SettingsTab.h"
@@ -70,6 +71,8 @@ TEST_F(ConfigurationWindow, IsCreatedOnceAndTakesTheMainWindowsPlace) {
     EXPECT_EQ(c->PageControl1->tabText(1), "Mensagem");
     EXPECT_NE(tab().pnViewer, nullptr);
     EXPECT_EQ(tab().pnViewer->objectName(), "pnViewer");
+    EXPECT_EQ(c->Viewer->parentWidget(), tab().pnViewer) << "the table viewer sits on the tab";
+    EXPECT_EQ(c->Viewer->TablePath(), QString()) << "no table configured yet";
 
     // Loaded from the file: the web page alone, with its fields.
     EXPECT_EQ(tab().cbSistemaPSQ->currentIndex(), 2);

@@ -1,6 +1,7 @@
 #include "gui/configuration/TfmConfiguracao.h"
 
 #include "gui/configuration/MessageTab.h"
+#include "gui/configuration/ProductTableViewer.h"
 
 #include "gui/ApplyLanguage.h"
 #include "gui/PrincipalImages.h"
@@ -63,6 +64,21 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& princip
     resize(760, 520);
 
     connect(TabSheet1->btmOK, &QAbstractButton::clicked, this, &TfmConfiguracao::btmOKClick);
+    // The product table viewer fills the settings tab's viewer area and reads the table
+    // path the tab holds.
+    Viewer = new ProductTableViewer(service_.messages(), TabSheet1->pnViewer);
+    auto* viewerLayout = new QVBoxLayout(TabSheet1->pnViewer);
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    viewerLayout->addWidget(Viewer);
+    const auto heldTablePath = [this] {
+        return QString::fromStdString(win1252::toLocalPath(TabSheet1->fields().TabelaPath));
+    };
+    Viewer->SetOpenFile([this, heldTablePath] {
+        TabSheet1->sbOpenFileClick();
+        return heldTablePath();
+    });
+    connect(TabSheet1->sbOpenFile, &QToolButton::clicked, this,
+            [this, heldTablePath] { Viewer->SetTablePath(heldTablePath()); });
     // The screen editor's side of the window.
     EditorHasUnsavedChanges = [this] { return TabSheet2->HasUnsavedChanges(); };
     EditorSave = [this] { TabSheet2->Save(); };
@@ -123,6 +139,7 @@ void TfmConfiguracao::FormActivate() {
         TabSheet1->loadFields(settings::LoadSettingsFields(service_.folder()));
     }
     SavedPortText = TabSheet1->edPorta->text();
+    Viewer->SetTablePath(QString::fromStdString(win1252::toLocalPath(TabSheet1->fields().TabelaPath)));
     if (EditorRefreshFileLists) {
         EditorRefreshFileLists();
     }

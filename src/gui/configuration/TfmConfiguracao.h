@@ -8,6 +8,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class MessageTab;
+class ProductTableViewer;
 class SettingsTab;
 class TerminalService;
 class TfmPrincipal;
@@ -57,6 +58,7 @@ public:
     QTabWidget* PageControl1;
     SettingsTab* TabSheet1;
     MessageTab* TabSheet2;
+    ProductTableViewer* Viewer; // on the settings tab
     UdpTab* TabSheet3;
 
 protected:

@@ -1,0 +1,118 @@
+// Load time, peak memory and user-interface responsiveness of the product table viewer
+// for a generated table (13-digit code, ~30-character description, price, and a note on
+// every 7th line; CR LF lines). One configuration per run, since peak memory is per
+// process:
+//   bench_table_viewer LINES BATCH      the viewer, BATCH lines per hand-over of the worker
+//   bench_table_viewer LINES widget     for comparison: a QTableWidget filled with the rows
+// Prints the load time (click to the end seen), the longest pause of the user-interface
+// thread's event loop during the load, and the peak resident memory of the process.
+#include "gui/configuration/ProductTableViewer.h"
+#include "search/ProductGridModel.h"
+#include "search/TableLines.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string WriteTable(int lines) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "plinvard_bench_viewer.txt").string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    char line[128];
+    for (int i = 0; i < lines; ++i) {
+        const int n =
+            std::snprintf(line, sizeof line, "%lld;PRODUTO DE TESTE NUMERO %07d UN;%d;%s\r\n",
+                          7890000000000LL + i, i, 100 + i % 9000, i % 7 ? "" : "OFERTA");
+        out.write(line, n);
+    }
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s LINES BATCH|widget\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int lines = std::stoi(argv[1]);
+    const std::string mode = argv[2];
+    const std::string path = WriteTable(lines);
+    const long baseKiB = PeakKiB();
+
+    // The longest time the event loop went without running a 5 ms timer.
+    QElapsedTimer sinceTick;
+    qint64 longestPauseMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestPauseMs = std::max(longestPauseMs, sinceTick.restart()); });
+
+    QElapsedTimer clock;
+    if (mode == "widget") {
+        QTableWidget grid(1, 3);
+        grid.show();
+        clock.start();
+        const auto table = search::TableLines::Load(path);
+        grid.setRowCount(static_cast<int>(table->size()));
+        for (std::size_t n = 0; n < table->size(); ++n) {
+            const auto fields = search::SplitFields((*table)[n], ";");
+            for (std::size_t k = 0; k < 3 && k < fields.size(); ++k) {
+                grid.setItem(static_cast<int>(n), static_cast<int>(k),
+                             new QTableWidgetItem(QString::fromLatin1(
+                                 fields[k].data(), static_cast<int>(fields[k].size()))));
+            }
+        }
+        std::printf("mode=widget lines=%d load_ms=%lld peak_MiB=%.1f (base %.1f)\n", lines,
+                    static_cast<long long>(clock.elapsed()), PeakKiB() / 1024.0, baseKiB / 1024.0);
+    } else {
+        MessageTables texts;
+        ProductTableViewer viewer(texts);
+        viewer.SetBatchSize(static_cast<std::size_t>(std::stoul(mode)));
+        viewer.resize(640, 480);
+        viewer.show();
+        viewer.SetTablePath(QString::fromStdString(path));
+        QEventLoop loop;
+        QTimer poll; // Timer1 polls every 1000 ms; a closer poll measures the load itself
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            viewer.Timer1Timer();
+            if (!viewer.Loading()) {
+                loop.quit();
+            }
+        });
+        clock.start();
+        viewer.findChild<QPushButton*>("btnAbrirArquivo")->click();
+        const qint64 openMs = clock.elapsed(); // file read and grid reset, on this thread
+        sinceTick.start();
+        tick.start(5);
+        poll.start(20);
+        loop.exec();
+        std::printf("mode=batch%s lines=%d load_ms=%lld read_ms=%lld longest_ui_pause_ms=%lld "
+                    "rows=%zu peak_MiB=%.1f (base %.1f)\n",
+                    mode.c_str(), lines, static_cast<long long>(clock.elapsed()),
+                    static_cast<long long>(openMs), static_cast<long long>(longestPauseMs),
+                    viewer.model().grid().rowCount(), PeakKiB() / 1024.0, baseKiB / 1024.0);
+    }
+    std::filesystem::remove(path);
+    return 0;
+}
