@@ -9,6 +9,8 @@ std::optional<std::string> SearchSystems::Lookup(const std::string& code) {
         return PesquisaTexto(code);
     case 1:
         return std::nullopt;
+    case 3:
+        return database_.SearchNow(code);
     default: {
         std::string answer;
         PesquisaHTML(0, code, [&answer](const std::string& a) { answer = a; });
@@ -29,4 +31,8 @@ bool SearchSystems::PesquisaRede(int, const std::string&) {
 void SearchSystems::PesquisaHTML(int, const std::string&, Answered answered) {
     // The web search is not built yet: every code reads as not found.
     answered(std::string());
+}
+
+void SearchSystems::PesquisaBanco(int, const std::string& code, Answered answered) {
+    database_.Search(code, std::move(answered));
 }

@@ -1,6 +1,6 @@
+#include "terminal/CodeEntry.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
-#include "terminal/CodeEntry.h"
 #include "terminal/QueryDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace {
 
 // Records what the dispatcher hands to the search systems and the answer display.
 struct Recorder : CodeSearch, AnswerDisplay {
-    std::vector<std::string> texto, rede, html;
+    std::vector<std::string> texto, rede, html, banco;
     std::vector<std::pair<int, std::string>> shown;
     std::string PesquisaTexto(const std::string& code) override {
         texto.push_back(code);
@@ -23,6 +23,10 @@ struct Recorder : CodeSearch, AnswerDisplay {
         html.push_back(code);
         answered("H:" + code);
     }
+    void PesquisaBanco(int, const std::string& code, Answered answered) override {
+        banco.push_back(code);
+        answered("B:" + code);
+    }
     void ShowAnswer(int slot, const std::string& answer) override {
         shown.emplace_back(slot, answer);
     }
@@ -35,7 +39,9 @@ struct KeyCase {
     std::string leftInEntry;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeySequences : public ::testing::TestWithParam<KeyCase> {};
 
@@ -68,17 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeySequences,
     ::testing::Values(
         KeyCase{"FourteenDigitsWithoutCr", {"12345678901234"}, {"12345678901234"}, ""},
-        KeyCase{"CrRightAfterFourteenDigitsIsConsumed", {"12345678901234\r"}, {"12345678901234"}, ""},
+        KeyCase{
+            "CrRightAfterFourteenDigitsIsConsumed", {"12345678901234\r"}, {"12345678901234"}, ""},
         KeyCase{"ByteAfterCodeInSameBlockIsLost", {"123\r456\r"}, {"123", "56"}, ""},
         KeyCase{"CrAloneDispatchesEmptyCode", {"\r"}, {""}, ""},
         KeyCase{"DelAloneDispatchesByte127", {"\x7f"}, {"\x7f"}, ""},
         KeyCase{"DelAfterDigitsEmptiesEntry", {"12\x7f"}, {}, ""},
-        KeyCase{"DelAfterDigitsThenMore", {"12\x7f" "34\r"}, {"34"}, ""},
+        KeyCase{"DelAfterDigitsThenMore",
+                {"12\x7f"
+                 "34\r"},
+                {"34"},
+                ""},
         KeyCase{"BackspaceErasesLast", {"123\b"}, {}, "12"},
         KeyCase{"BackspaceOnNothingDoesNothing", {"\b\b1"}, {}, "1"},
         KeyCase{"LettersAndOthersIgnored", {"12A3 -\xe7\r"}, {"123"}, ""},
         KeyCase{"CodeSplitOverReads", {"78", "9", "1\r"}, {"7891"}, ""},
-        KeyCase{"KeyZeroWhileCollectingChangesNothing", {std::string("12\0\0" "3", 5)}, {}, "123"},
+        KeyCase{"KeyZeroWhileCollectingChangesNothing",
+                {std::string("12\0\0"
+                             "3",
+                             5)},
+                {},
+                "123"},
         KeyCase{"FifteenthDigitStartsNothing", {"123456789012345"}, {"12345678901234"}, ""},
         KeyCase{"NextBlockStartsFresh", {"1\r", "2\r"}, {"1", "2"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
