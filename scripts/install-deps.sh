@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 
 missing=()

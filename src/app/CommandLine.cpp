@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/HeadlessService.h"
+#include "app/QueryReport.h"
 #include "platform/ProgramFolder.h"
 #include "terminal/TerminalService.h"
 
@@ -14,7 +15,8 @@ namespace commandline {
 
 bool Wanted(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--lookup") == 0) {
+        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--lookup") == 0 ||
+            std::strcmp(argv[i], "--report") == 0) {
             return true;
         }
     }
@@ -33,6 +35,9 @@ int Run(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     const std::string folder = platform::ProgramFolder();
+    if (const int status = ReportFromArguments(argc, argv, folder); status >= 0) {
+        return status;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--lookup") == 0) {
             if (i + 1 >= argc) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/MessageTables.h"
+#include "querylog/QueryLog.h"
 #include "screens/ScreenSet.h"
 #include "search/SearchSystems.h"
 #include "settings/Settings.h"
@@ -19,7 +20,7 @@
 // commands and read its state; they change nothing of it directly.
 class TerminalService : public QObject {
     Q_OBJECT
-  public:
+public:
     // folder: the program's folder, ending with "/". Reads Configuracao.ini once, so
     // that the language code is known before any window exists.
     explicit TerminalService(std::string folder, QObject* parent = nullptr);
@@ -85,7 +86,7 @@ class TerminalService : public QObject {
     const std::vector<std::string>& connectionLog() const { return server_.connectionLog(); }
     void AppendLog(const std::string& line) { server_.AppendLog(line); }
 
-  signals:
+signals:
     void logCleared();
     void logLineAdded(const QString& line);
     // Status bar panel 1 of the main window.
@@ -93,7 +94,7 @@ class TerminalService : public QObject {
     // A terminal was accepted and greeted (the window hides on the first one).
     void terminalAccepted();
 
-  private:
+private:
     std::string folder_;
     Settings settings_;
     MessageTables messages_;
@@ -102,5 +103,7 @@ class TerminalService : public QObject {
     SearchSystems search_;
     TerminalServer server_;
     StandbyTimer standby_;
+    // Consultas.db while the servers are on and [Registro] Ativo is not 0.
+    querylog::QueryLog queryLog_;
     bool serversOn_ = false;
 };
