@@ -20,7 +20,7 @@
 // commands and read its state; they change nothing of it directly.
 class TerminalService : public QObject {
     Q_OBJECT
-public:
+  public:
     // folder: the program's folder, ending with "/". Reads Configuracao.ini once, so
     // that the language code is known before any window exists.
     explicit TerminalService(std::string folder, QObject* parent = nullptr);
@@ -86,7 +86,7 @@ public:
     const std::vector<std::string>& connectionLog() const { return server_.connectionLog(); }
     void AppendLog(const std::string& line) { server_.AppendLog(line); }
 
-signals:
+  signals:
     void logCleared();
     void logLineAdded(const QString& line);
     // Status bar panel 1 of the main window.
@@ -94,7 +94,7 @@ signals:
     // A terminal was accepted and greeted (the window hides on the first one).
     void terminalAccepted();
 
-private:
+  private:
     std::string folder_;
     Settings settings_;
     MessageTables messages_;
