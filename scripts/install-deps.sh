@@ -14,6 +14,7 @@ packages=(
   clang-format
   hyperfine
   dpkg-dev file systemd
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 
 missing=()

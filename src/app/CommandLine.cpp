@@ -1,12 +1,14 @@
 #include "app/CommandLine.h"
 
 #include "app/HeadlessService.h"
+#include "app/QueryReport.h"
 #include "search/SearchSystems.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +49,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue = name == "--lookup" || name == "--folder";
+        const bool takesValue = name == "--lookup" || name == "--folder" || name == "--days";
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
-                          name == "--headless" || name == "--no-timestamps";
+                          name == "--headless" || name == "--no-timestamps" ||
+                          name == "--report" || name == "--csv";
         if (!takesValue && !flag) {
             error =
                 (name.size() > 1 && name[0] == '-' ? "unknown option " : "unexpected argument ") +
@@ -72,10 +75,21 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             version = true;
         } else if (name == "--no-timestamps") {
             options.noTimestamps = true;
-        } else if (name == "--headless" || name == "--lookup") {
-            const Mode mode = name == "--headless" ? Mode::Headless : Mode::Lookup;
+        } else if (name == "--csv") {
+            options.csv = true;
+        } else if (name == "--days") {
+            const int days = std::atoi(value->c_str());
+            if (days <= 0 || value->find_first_not_of("0123456789") != std::string::npos) {
+                error = "option --days needs a whole number of days";
+                return std::nullopt;
+            }
+            options.days = days;
+        } else if (name == "--headless" || name == "--lookup" || name == "--report") {
+            const Mode mode = name == "--headless" ? Mode::Headless
+                              : name == "--lookup" ? Mode::Lookup
+                                                   : Mode::Report;
             if (options.mode != Mode::Windows && options.mode != mode) {
-                error = "--headless and --lookup exclude each other";
+                error = "--headless, --lookup and --report exclude each other";
                 return std::nullopt;
             }
             options.mode = mode;
@@ -100,7 +114,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
 }
 
 std::string Usage(const std::string& folder) {
-    return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE]\n"
+    return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE |\n"
+           "                --report [--days N] [--csv]]\n"
            "\n"
            "Serves price-checker terminals over TCP.\n"
            "\n"
@@ -110,6 +125,9 @@ std::string Usage(const std::string& folder) {
            "                   standard output; SIGHUP reloads Configuracao.ini and the\n"
            "                   screens, SIGINT and SIGTERM stop\n"
            "  --lookup CODE    print the answer string of the configured search for CODE\n"
+           "  --report         the query log of Consultas.db: codes not found, most asked\n"
+           "                   codes, answers per terminal, answer times; --days N (30)\n"
+           "                   looks back N days, --csv prints CSV\n"
            "\n"
            "Options:\n"
            "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"
@@ -155,6 +173,10 @@ bool DisplayAvailable(const char* display, const char* waylandDisplay, const cha
 int Run(const Options& options, const std::string& folder, int argc, char** argv) {
     if (options.mode == Mode::Lookup) {
         return Lookup(options, folder, argc, argv);
+    }
+    if (options.mode == Mode::Report) {
+        QCoreApplication app(argc, argv); // the database drivers are plugins
+        return RunReport(folder, options.days, options.csv);
     }
     // Pictures and fonts need a GUI platform; offscreen needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

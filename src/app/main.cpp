@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         return 0;
     case Mode::Headless:
     case Mode::Lookup:
+    case Mode::Report:
         return commandline::Run(*options, folder, argc, argv);
     case Mode::Windows:
         break;

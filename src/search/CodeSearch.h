@@ -3,10 +3,13 @@
 #include <functional>
 #include <string>
 
+// The description of the answer a search gives when its database cannot answer.
+inline constexpr const char* DatabaseFailureText = "Falha no banco de dados";
+
 // The search systems as the code dispatcher reaches them, one call per system. An answer
 // string is "code;description;price;note;"; the empty string means not found.
 class CodeSearch {
-  public:
+public:
     // Receives the answer of a search that completes later.
     using Answered = std::function<void(const std::string& answer)>;
 
@@ -18,6 +21,8 @@ class CodeSearch {
     virtual bool PesquisaRede(int slot, const std::string& code) = 0;
     // Web search: answered is called once with the answer, now or later.
     virtual void PesquisaHTML(int slot, const std::string& code, Answered answered) = 0;
+    // Database search: answered is called once with the answer, now or later.
+    virtual void PesquisaBanco(int slot, const std::string& code, Answered answered) = 0;
     // The terminal of slot connected again or went away: an answer still pending for it is
     // dropped, so only its newest request may show.
     virtual void Forget(int) {}

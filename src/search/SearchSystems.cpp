@@ -18,6 +18,8 @@ std::optional<std::string> SearchSystems::Lookup(const std::string& code) {
         return PesquisaTexto(code);
     case 1:
         return std::nullopt;
+    case 3:
+        return database_.SearchNow(code);
     default: {
         std::string answer;
         QEventLoop loop;
@@ -43,4 +45,8 @@ void SearchSystems::Forget(int slot) { web_.Forget(slot); }
 
 void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered answered) {
     web_.Search(slot, code, std::move(answered));
+}
+
+void SearchSystems::PesquisaBanco(int, const std::string& code, Answered answered) {
+    database_.Search(code, std::move(answered));
 }

@@ -4,17 +4,20 @@
 #include "search/ProductTable.h"
 #include "search/SearchRelay.h"
 #include "search/WebSearch.h"
+#include "search/DatabaseSearch.h"
 #include "settings/Settings.h"
 
 #include <optional>
 #include <string>
 
 // The search systems of the service, chosen per code by Settings::Sistema_Pesquisa:
-// 0 the product table file, 1 the external search program, any other the web page.
+// 0 the product table file, 1 the external search program, 3 the database, any other the
+// web page.
 // Reads the settings it is given at every search, so a reload applies to the next code.
 class SearchSystems : public CodeSearch {
   public:
-    explicit SearchSystems(const Settings& settings) : settings_(settings), web_(settings) {}
+    explicit SearchSystems(const Settings& settings)
+        : settings_(settings), web_(settings), database_(settings) {}
 
     // The answer the configured system gives for code without a terminal (the technician's
     // check of a table); the web search runs the event loop until it answers, at most its
@@ -33,9 +36,13 @@ class SearchSystems : public CodeSearch {
     SearchRelay& relay() { return relay_; }
     const SearchRelay& relay() const { return relay_; }
 
-  private:
+    void PesquisaBanco(int slot, const std::string& code, Answered answered) override;
+    DatabaseSearch& database() { return database_; }
+
+private:
     const Settings& settings_;
     search::ProductTable table_;
     WebSearch web_;
     SearchRelay relay_;
+    DatabaseSearch database_;
 };

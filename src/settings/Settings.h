@@ -11,7 +11,8 @@ struct Settings {
     // Derived: whether Configuracao.ini names one of the languages (the first start asks
     // for one otherwise).
     bool LanguageChosen = false;
-    std::uint8_t Sistema_Pesquisa = 0; // 0 product table, 1 external program, other: web
+    // 0 product table, 1 external program, 3 database, other: web
+    std::uint8_t Sistema_Pesquisa = 0;
     std::string Tabela;
     int PortaPesquisa = 5050;
     std::string Permitidos = "127.0.0.1"; // addresses allowed as search program, comma-separated
@@ -23,6 +24,20 @@ struct Settings {
     int Standby = 4;
     int NumCaractereLinha = 13;
     std::string Moeda = "R$";
+    // [Banco_Dados]: the database search (Sistema_Pesquisa 3). Consulta is a SELECT with the
+    // placeholder :codigo giving description, price and note; TempoLimite in seconds.
+    std::string BancoDriver = "QSQLITE";
+    std::string BancoServidor;
+    int BancoPorta = 0;
+    std::string BancoBase;
+    std::string BancoUsuario;
+    std::string BancoSenha;
+    std::string BancoConsulta =
+        "SELECT descricao, preco, observacao FROM produtos WHERE codigo = :codigo";
+    int BancoTempoLimite = 5;
+    // [Registro]: the query log Consultas.db, kept for RegistroDias days.
+    bool RegistroAtivo = true;
+    int RegistroDias = 90;
     std::string FoundScreenFile = "Localizado.cfg";
     std::string NotFoundScreenFile = "Nao_Localizado.cfg";
 };
@@ -45,4 +60,13 @@ struct SettingsFields {
     std::string edTempoStandBy;
     std::string edQtdeChar;
     std::string edMoeda;
+    // The database search's keys, written when it is selected.
+    std::string edBancoDriver;
+    std::string edBancoServidor;
+    std::string edBancoPorta;
+    std::string edBancoBase;
+    std::string edBancoUsuario;
+    std::string edBancoSenha;
+    std::string edBancoConsulta;
+    std::string edBancoTempoLimite;
 };

@@ -4,6 +4,10 @@
 #include "settings/LanguageCode.h"
 #include "settings/SettingsKeys.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace settings {
 namespace {
 
@@ -74,6 +78,19 @@ Settings LoadSettings(const std::string& folder) {
     s.LanguageChosen = IsLanguageCode(read(ini, Linguagem, 0));
     std::tie(s.FoundScreenFile, s.NotFoundScreenFile) = AnswerScreenFiles(s.Linguagem);
     s.Porta = read(ini, Porta, 1001);
+    s.BancoDriver = read(ini, BancoDriver, "QSQLITE");
+    s.BancoServidor = read(ini, BancoServidor, "");
+    s.BancoPorta = read(ini, BancoPorta, 0);
+    s.BancoBase = read(ini, BancoBase, "");
+    s.BancoUsuario = read(ini, BancoUsuario, "");
+    s.BancoSenha = read(ini, BancoSenha, "");
+    s.BancoConsulta = read(ini, BancoConsulta, s.BancoConsulta.c_str());
+    s.BancoTempoLimite = read(ini, BancoTempoLimite, 5);
+    if (s.BancoTempoLimite <= 0) {
+        s.BancoTempoLimite = 5;
+    }
+    s.RegistroAtivo = read(ini, RegistroAtivo, 1) != 0;
+    s.RegistroDias = read(ini, RegistroDias, 90);
     return s;
 }
 
@@ -97,6 +114,16 @@ SettingsFields LoadSettingsFields(const std::string& folder) {
         f.edArquivoHtml = read(ini, Arquivo, "consultarphp.php");
         f.edRecurso = read(ini, Recurso, "CODIGO");
         f.edTempoLimite = read(ini, TempoLimite, std::to_string(DefaultTempoLimite).c_str());
+        break;
+    case 3:
+        f.edBancoDriver = read(ini, BancoDriver, "QSQLITE");
+        f.edBancoServidor = read(ini, BancoServidor, "");
+        f.edBancoPorta = read(ini, BancoPorta, "");
+        f.edBancoBase = read(ini, BancoBase, "");
+        f.edBancoUsuario = read(ini, BancoUsuario, "");
+        f.edBancoSenha = read(ini, BancoSenha, "");
+        f.edBancoConsulta = read(ini, BancoConsulta, Settings().BancoConsulta.c_str());
+        f.edBancoTempoLimite = read(ini, BancoTempoLimite, "5");
         break;
     default:
         break;
@@ -149,6 +176,25 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
         write(ini, Recurso, f.edRecurso);
         write(ini, TempoLimite, f.edTempoLimite + "\r\n");
         break;
+    case 3:
+        if (f.edBancoDriver.empty()) {
+            f.edBancoDriver = "QSQLITE";
+        }
+        if (f.edBancoConsulta.empty()) {
+            f.edBancoConsulta = Settings().BancoConsulta;
+        }
+        if (f.edBancoTempoLimite.empty() || f.edBancoTempoLimite == "0") {
+            f.edBancoTempoLimite = "5";
+        }
+        write(ini, BancoDriver, f.edBancoDriver);
+        write(ini, BancoServidor, f.edBancoServidor);
+        write(ini, BancoPorta, f.edBancoPorta);
+        write(ini, BancoBase, f.edBancoBase);
+        write(ini, BancoUsuario, f.edBancoUsuario);
+        write(ini, BancoSenha, f.edBancoSenha);
+        write(ini, BancoConsulta, f.edBancoConsulta);
+        write(ini, BancoTempoLimite, f.edBancoTempoLimite + "\r\n");
+        break;
     default:
         break;
     }
@@ -164,6 +210,29 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
     write(ini, Moeda, f.edMoeda);
+    // [Registro] is not a field of the window: the technician's values stay as they were.
+    const ProfileFile old(folder + FileName);
+    for (Key key : {RegistroAtivo, RegistroDias}) {
+        const std::string value = read(old, key, "");
+        if (!value.empty()) {
+            write(ini, key, value);
+        }
+    }
+    // A file holding the database password is readable by its owner only.
+    // The atomic write keeps the mode of the file it replaces, so the mode is narrowed first
+    // (an absent file is created empty at 0600): the password is never readable by others,
+    // not even for a moment.
+    if (sistemaPesquisa == 3 && !f.edBancoSenha.empty()) {
+        const std::string path = folder + FileName;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return false;
+        }
+        ::close(fd);
+    }
     return WriteFileAtomically(folder + FileName, ini.toBytes());
 }
 

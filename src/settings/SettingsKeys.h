@@ -29,6 +29,16 @@ inline constexpr Key Consulta{"Mensagem", "Consulta"};
 inline constexpr Key Standby{"Mensagem", "Standby"};
 inline constexpr Key NumCaractereLinha{"Mensagem", "NumCaractereLinha"};
 inline constexpr Key Moeda{"Mensagem", "Moeda"};
+inline constexpr Key BancoDriver{"Banco_Dados", "Driver"};
+inline constexpr Key BancoServidor{"Banco_Dados", "Servidor"};
+inline constexpr Key BancoPorta{"Banco_Dados", "Porta"};
+inline constexpr Key BancoBase{"Banco_Dados", "Base"};
+inline constexpr Key BancoUsuario{"Banco_Dados", "Usuario"};
+inline constexpr Key BancoSenha{"Banco_Dados", "Senha"};
+inline constexpr Key BancoConsulta{"Banco_Dados", "Consulta"};
+inline constexpr Key BancoTempoLimite{"Banco_Dados", "TempoLimite"};
+inline constexpr Key RegistroAtivo{"Registro", "Ativo"};
+inline constexpr Key RegistroDias{"Registro", "Dias"};
 } // namespace keys
 
 // Defaults of the keys that have one default both in memory and in the window.

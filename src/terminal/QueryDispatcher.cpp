@@ -26,27 +26,69 @@ void QueryDispatcher::Answered(int slot, const std::string& answer) {
 void QueryDispatcher::dispatch(int slot, const std::string& code) {
     // The search may reach back into the table (a refresh, a reply): work on a copy.
     const std::string typed = code;
+    const auto start = std::chrono::steady_clock::now();
+    const int system = settings_.Sistema_Pesquisa;
     switch (settings_.Sistema_Pesquisa) {
     case 0: {
         const std::string answer = search_->PesquisaTexto(typed);
         display_.ShowAnswer(slot, answer);
         table_.EntryState[slot] = 0;
         table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
+        report(slot, typed, system, answer, start);
         return;
     }
     case 1:
         // The reply sets DisplayTimer when it arrives; offline, the message stays Consulta.
         if (!search_->PesquisaRede(slot, typed)) {
+            report(slot, typed, system, std::string(), start, true);
             display_.ShowOffline(slot);
             table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         }
         table_.EntryState[slot] = 0;
         return;
+    case 3:
+        // As the web search: the terminal keeps its screen until the database answers.
+        table_.EntryState[slot] = 0;
+        search_->PesquisaBanco(slot, typed,
+                               [this, slot, typed, system, start](const std::string& answer) {
+                                   Answered(slot, answer);
+                                   report(slot, typed, system, answer, start);
+                               });
+        return;
     default:
         // The entry restarts at once; the answer is shown whenever the page arrives.
         table_.EntryState[slot] = 0;
         search_->PesquisaHTML(slot, typed,
-                              [this, slot](const std::string& answer) { Answered(slot, answer); });
+                              [this, slot, typed, system, start](const std::string& answer) {
+                                  Answered(slot, answer);
+                                  report(slot, typed, system, answer, start);
+                              });
         return;
     }
+}
+
+void QueryDispatcher::report(int slot, const std::string& code, int system,
+                             const std::string& answer, std::chrono::steady_clock::time_point start,
+                             bool offline) {
+    if (!observer_) {
+        return;
+    }
+    AnsweredCode a;
+    a.slot = slot;
+    a.address = table_.Terminals[slot].Address;
+    a.code = code;
+    a.system = system;
+    if (offline) {
+        a.outcome = AnsweredCode::Offline;
+    } else if (answer.empty()) {
+        a.outcome = AnsweredCode::NotFound;
+    } else if (answer == code + ";" + DatabaseFailureText + ";;;") {
+        a.outcome = AnsweredCode::Failed;
+    } else {
+        a.outcome = AnsweredCode::Found;
+    }
+    a.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+    observer_(a);
 }

@@ -5,11 +5,27 @@
 #include "terminal/AnswerDisplay.h"
 #include "terminal/TerminalTable.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// One code that a terminal had answered, as the query log records it.
+struct AnsweredCode {
+    enum Outcome { Found, NotFound, Failed, Offline };
+    int slot = 0;
+    std::string address;
+    std::string code;
+    int system = 0; // Sistema_Pesquisa when the code was dispatched
+    Outcome outcome = NotFound;
+    std::int64_t milliseconds = 0; // from the code's last key to its answer
+};
+
 // TerminalKey: the per-slot key dispatcher. In state 0 any call (normally with key 0)
 // starts a new entry and the key itself is dropped; in state 1 keys feed the entry, and
 // a completed code goes to the search system that Sistema_Pesquisa selects.
 class QueryDispatcher {
-  public:
+public:
     QueryDispatcher(TerminalTable& table, const Settings& settings, CodeSearch& search,
                     AnswerDisplay& display)
         : table_(table), settings_(settings), search_(&search), display_(display) {}
@@ -27,11 +43,21 @@ class QueryDispatcher {
     // slot's terminal connected again or went away: a pending answer for it is dropped.
     void Forget(int slot) { search_->Forget(slot); }
 
-  private:
+    // Told of every code answered (found, not found, failed) or found offline, after it
+    // is shown. The answers of the external search program arrive without their code and
+    // are not reported.
+    void setObserver(std::function<void(const AnsweredCode&)> observer) {
+        observer_ = std::move(observer);
+    }
+
+private:
     void dispatch(int slot, const std::string& code);
+    void report(int slot, const std::string& code, int system, const std::string& answer,
+                std::chrono::steady_clock::time_point start, bool offline = false);
 
     TerminalTable& table_;
     const Settings& settings_;
     CodeSearch* search_;
     AnswerDisplay& display_;
+    std::function<void(const AnsweredCode&)> observer_;
 };

@@ -8,6 +8,8 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 
+#include <QDateTime>
+
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
@@ -28,6 +30,13 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     connect(&server_, &TerminalServer::terminalAccepted, this, [this] {
         standby_.StartIfIdle();
         emit terminalAccepted();
+    });
+    search_.database().setLog([this](const std::string& line) { server_.AppendLog(line); });
+    server_.dispatcher().setObserver([this](const AnsweredCode& a) {
+        static constexpr const char* outcomes[] = {querylog::Found, querylog::NotFound,
+                                                   querylog::Failed, querylog::Offline};
+        queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code, a.system,
+                       outcomes[a.outcome], a.milliseconds});
     });
     LoadSettings();
 }
@@ -107,6 +116,10 @@ bool TerminalService::SwitchServersOn() {
         return false;
     }
     serversOn_ = true;
+    if (settings_.RegistroAtivo && !queryLog_.isOpen()) {
+        queryLog_.Open(folder_ + querylog::FileName, settings_.RegistroDias,
+                       [this](const std::string& line) { server_.AppendLog(line); });
+    }
     emit statusText(QString());
     // The relay listens only while the external search is the chosen system; a port it
     // cannot take is reported, and every code then finds the external search off line.
@@ -125,6 +138,7 @@ bool TerminalService::SwitchServersOn() {
 void TerminalService::SwitchServersOff() {
     search_.relay().close();
     server_.close();
+    queryLog_.Close();
     serversOn_ = false;
     emit statusText(win1252::toUnicode(messages_.ObjectText[message::ServersClosed]));
     server_.ClearLog();

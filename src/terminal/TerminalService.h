@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/MessageTables.h"
+#include "querylog/QueryLog.h"
 #include "screens/ScreenSet.h"
 #include "search/SearchSystems.h"
 #include "settings/Settings.h"
@@ -110,6 +111,8 @@ class TerminalService : public QObject {
     SearchSystems search_;
     TerminalServer server_;
     StandbyTimer standby_;
+    // Consultas.db while the servers are on and [Registro] Ativo is not 0.
+    querylog::QueryLog queryLog_;
     bool serversOn_ = false;
     int failedPort_ = 0;
 };

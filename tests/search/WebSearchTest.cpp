@@ -199,7 +199,7 @@ TEST_F(Web, LookupWaitsForTheWebAnswer) {
         return HttpTestServer::Page(WorkedPage);
     });
     settings.URL = server.base();
-    for (std::uint8_t system : {2, 3, 255}) {
+    for (std::uint8_t system : {2, 4, 255}) { // 3 is the database search
         settings.Sistema_Pesquisa = system;
         SearchSystems search(settings);
         EXPECT_EQ(search.Lookup("123"), "123;ARROZ 5KG;990;OFERTA;") << int(system);

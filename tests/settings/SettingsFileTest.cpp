@@ -151,9 +151,9 @@ TEST(SaveSettings, OtherSystemsDropTheTableKeys) {
     f.edURL = "loja.local";
     f.edArquivoHtml = "p.php";
     f.edRecurso = "COD";
-    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 3, f));
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 4, f)); // 3 is the database search
     EXPECT_EQ(folder.read("Configuracao.ini"),
-              "[Programa]\r\nLinguagem=9\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=3\r\n"
+              "[Programa]\r\nLinguagem=9\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=4\r\n"
               "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=\r\n");
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // Records what the dispatcher hands to the search systems and the answer display.
 struct Recorder : CodeSearch, AnswerDisplay {
-    std::vector<std::string> texto, rede, html;
+    std::vector<std::string> texto, rede, html, banco;
     std::vector<std::pair<int, std::string>> shown;
     std::string PesquisaTexto(const std::string& code) override {
         texto.push_back(code);
@@ -22,6 +22,10 @@ struct Recorder : CodeSearch, AnswerDisplay {
     void PesquisaHTML(int, const std::string& code, Answered answered) override {
         html.push_back(code);
         answered("H:" + code);
+    }
+    void PesquisaBanco(int, const std::string& code, Answered answered) override {
+        banco.push_back(code);
+        answered("B:" + code);
     }
     void ShowAnswer(int slot, const std::string& answer) override {
         shown.emplace_back(slot, answer);

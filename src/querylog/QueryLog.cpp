@@ -1,0 +1,138 @@
+#include "querylog/QueryLog.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+
+namespace querylog {
+
+QueryLog::QueryLog() {
+    static std::atomic<int> count{0};
+    connection_ = QStringLiteral("plinvard-registro-%1").arg(count.fetch_add(1));
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &QueryLog::Flush);
+}
+
+QueryLog::~QueryLog() {
+    Close();
+}
+
+bool QueryLog::Open(const std::string& path, int days,
+                    std::function<void(const std::string&)> report) {
+    Close();
+    report_ = std::move(report);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(QString::fromStdString(path));
+        if (!db.open()) {
+            const std::string error = db.lastError().text().toStdString();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection_);
+            if (report_) {
+                report_("Registro de consultas desligado: " + error);
+            }
+            return false;
+        }
+        open_ = true;
+        QSqlQuery q(db);
+        const char* setup[] = {
+            "PRAGMA journal_mode=WAL",
+            "PRAGMA synchronous=NORMAL",
+            "CREATE TABLE IF NOT EXISTS consultas (hora INTEGER NOT NULL, slot INTEGER, "
+            "endereco TEXT, codigo TEXT, sistema INTEGER, resultado TEXT, ms INTEGER)",
+            "CREATE INDEX IF NOT EXISTS consultas_hora ON consultas (hora)",
+        };
+        for (const char* sql : setup) {
+            if (!q.exec(QString::fromLatin1(sql))) {
+                fail(q.lastError().text().toStdString());
+                return false;
+            }
+        }
+        if (days > 0) {
+            q.prepare(QStringLiteral("DELETE FROM consultas WHERE hora < :limite"));
+            q.bindValue(QStringLiteral(":limite"),
+                        QDateTime::currentMSecsSinceEpoch() - qint64(days) * 86400000);
+            if (!q.exec()) {
+                fail(q.lastError().text().toStdString());
+                return false;
+            }
+        }
+    }
+    timer_.start();
+    return true;
+}
+
+void QueryLog::Close() {
+    if (!open_) {
+        return;
+    }
+    Flush();
+    timer_.stop();
+    if (open_) {
+        QSqlDatabase::database(connection_, false).close();
+        open_ = false;
+    }
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+void QueryLog::fail(const std::string& what) {
+    // Reported once; the service goes on without its log.
+    timer_.stop();
+    waiting_.clear();
+    QSqlDatabase::database(connection_, false).close();
+    open_ = false;
+    QSqlDatabase::removeDatabase(connection_);
+    if (report_) {
+        report_("Registro de consultas desligado: " + what);
+    }
+}
+
+void QueryLog::Add(Record record) {
+    if (open_) {
+        waiting_.push_back(std::move(record));
+    }
+}
+
+void QueryLog::Flush() {
+    if (!open_ || waiting_.empty()) {
+        return;
+    }
+    std::string error;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        if (!db.transaction()) {
+            error = db.lastError().text().toStdString();
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO consultas VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            for (const Record& r : waiting_) {
+                q.addBindValue(qint64(r.time));
+                q.addBindValue(r.slot);
+                q.addBindValue(QString::fromStdString(r.address));
+                q.addBindValue(QString::fromLatin1(r.code.data(), qsizetype(r.code.size())));
+                q.addBindValue(r.system);
+                q.addBindValue(QString::fromStdString(r.outcome));
+                q.addBindValue(qint64(r.milliseconds));
+                if (!q.exec()) {
+                    error = q.lastError().text().toStdString();
+                    break;
+                }
+            }
+            if (error.empty() && !db.commit()) {
+                error = db.lastError().text().toStdString();
+            }
+            if (!error.empty()) {
+                db.rollback();
+            }
+        }
+    }
+    waiting_.clear();
+    if (!error.empty()) {
+        fail(error);
+    }
+}
+
+} // namespace querylog

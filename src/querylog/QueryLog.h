@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace querylog {
+
+inline constexpr const char* FileName = "Consultas.db";
+
+// Outcomes as the log stores them.
+inline constexpr const char* Found = "encontrado";
+inline constexpr const char* NotFound = "nao_encontrado";
+inline constexpr const char* Failed = "falha";
+inline constexpr const char* Offline = "offline";
+
+struct Record {
+    std::int64_t time = 0; // milliseconds since the epoch
+    int slot = 0;
+    std::string address;
+    std::string code;
+    int system = 0;
+    std::string outcome;
+    std::int64_t milliseconds = 0;
+};
+
+// The query log Consultas.db: one row per answered code. Rows wait in memory and are
+// written once a second in one transaction (WAL mode), from the thread that owns the log,
+// so a terminal never waits for the disk and a crash loses at most the last second. A log
+// that cannot be opened or written is reported once and then left alone.
+class QueryLog : public QObject {
+public:
+    QueryLog();
+    ~QueryLog() override;
+
+    // Opens (creating) the log at path and drops rows older than days. report receives the
+    // one line telling that the log cannot be used. False when it cannot be opened.
+    bool Open(const std::string& path, int days, std::function<void(const std::string&)> report);
+    // Writes what waits and closes the log.
+    void Close();
+    bool isOpen() const { return open_; }
+
+    void Add(Record record);
+    // Writes the waiting rows now.
+    void Flush();
+
+private:
+    void fail(const std::string& what);
+
+    QString connection_;
+    QTimer timer_;
+    std::vector<Record> waiting_;
+    std::function<void(const std::string&)> report_;
+    bool open_ = false;
+};
+
+// The report of plinvard --report over the rows of the last days before now (milliseconds
+// since the epoch): not-found codes, most asked codes, answers per terminal and the 50th
+// and 99th percentile answer time per search system. Plain columns, or CSV. Times are
+// local. An error text starting with "plinvard:" when the log cannot be read.
+std::string Report(const std::string& path, int days, bool csv, std::int64_t now);
+
+} // namespace querylog

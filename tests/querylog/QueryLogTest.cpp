@@ -1,0 +1,220 @@
+#include "querylog/QueryLog.h"
+#include "search/SqlFixture.h"
+#include "support/Loopback.h"
+#include "support/TestService.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    std::string address, code, outcome;
+    int system;
+    qint64 time;
+};
+
+std::vector<Row> Rows(const std::string& path) {
+    std::vector<Row> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
+        db.setDatabaseName(QString::fromStdString(path));
+        if (db.open()) {
+            QSqlQuery q(
+                "SELECT endereco, codigo, resultado, sistema, hora FROM consultas ORDER BY hora",
+                db);
+            while (q.next()) {
+                rows.push_back({q.value(0).toString().toStdString(),
+                                q.value(1).toString().toStdString(),
+                                q.value(2).toString().toStdString(), q.value(3).toInt(),
+                                q.value(4).toLongLong()});
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("rows");
+    return rows;
+}
+
+std::string DatabaseIni(const std::string& base) {
+    return "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\nDriver=QSQLITE\r\nBase=" + base +
+           "\r\nTempoLimite=2\r\n";
+}
+
+constexpr int ScreenBytes = 1053;
+
+TEST(QueryLogService, RowsForFoundNotFoundAndFailedCodes) {
+    TempFolder db;
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(db.file("loja.db")), ProductStatements("REAL")),
+        "");
+    TestService t(DatabaseIni(db.file("loja.db")));
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    LoopbackClient b("127.0.0.3", t.port());
+    ASSERT_TRUE(a.connected() && b.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    auto ask = [&](LoopbackClient& c, const std::string& code, std::size_t rows) {
+        c.send(code + "\r");
+        return WaitUntil([&] { return Rows(log).size() == rows; }, 4000);
+    };
+    ASSERT_TRUE(ask(a, "7891", 1));
+    ASSERT_TRUE(ask(b, "0000", 2));
+    // The table goes away under the service: the next code fails, and is logged so.
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(db.file("loja.db")), {"DROP TABLE produtos"}), "");
+    ASSERT_TRUE(ask(a, "7892", 3));
+    const std::vector<Row> rows = Rows(log);
+    EXPECT_EQ(rows[0].address, "127.0.0.2");
+    EXPECT_EQ(rows[0].code, "7891");
+    EXPECT_EQ(rows[0].outcome, "encontrado");
+    EXPECT_EQ(rows[0].system, 3);
+    EXPECT_EQ(rows[1].address, "127.0.0.3");
+    EXPECT_EQ(rows[1].outcome, "nao_encontrado");
+    EXPECT_EQ(rows[2].code, "7892");
+    EXPECT_EQ(rows[2].outcome, "falha");
+    const auto& lines = t.service->connectionLog();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("Banco de dados:", 0) == 0; }),
+        1);
+}
+
+TEST(QueryLogService, ALogThatCannotBeOpenedLeavesTheTerminalsServed) {
+    TempFolder db;
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(db.file("loja.db")), ProductStatements("REAL")),
+        "");
+    TestService t(DatabaseIni(db.file("loja.db")), [](TempFolder& f) {
+        QDir().mkpath(QString::fromStdString(f.file("Consultas.db"))); // a folder: cannot open
+    });
+    ASSERT_TRUE(t.started);
+    const auto& lines = t.service->connectionLog();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("Registro de consultas desligado", 0) == 0;
+                            }),
+              1);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    ASSERT_TRUE(a.waitFor(29));
+    a.clear();
+    a.send("7891\r");
+    EXPECT_TRUE(a.waitFor(ScreenBytes, 4000)) << "the found screen still arrives";
+}
+
+// A crash of the service loses at most the rows of its last second.
+TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
+    TempFolder db;
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(db.file("loja.db")), ProductStatements("REAL")),
+        "");
+    TempFolder program;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    program.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
+                                          "\r\n" + DatabaseIni(db.file("loja.db")));
+    // The program's folder is the one it runs from.
+    const QString exe = QString::fromStdString(program.file("plinvard"));
+    ASSERT_TRUE(QFile::copy(PLINVARD_PROGRAM, exe));
+    QProcess service;
+    service.setProgram(exe);
+    service.setArguments({"--headless"});
+    service.setWorkingDirectory(QString::fromStdString(program.path()));
+    service.start();
+    ASSERT_TRUE(service.waitForStarted());
+    std::unique_ptr<LoopbackClient> client;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            client = std::make_unique<LoopbackClient>("127.0.0.2", port);
+            return client->connected();
+        },
+        5000));
+    ASSERT_TRUE(client->waitFor(29));
+    // Codes for three seconds; each answered before the next.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> answeredAt;
+    while (clock.elapsed() < 3000) {
+        client->clear();
+        client->send("7891\r");
+        ASSERT_TRUE(client->waitFor(ScreenBytes, 4000));
+        answeredAt.push_back(QDateTime::currentMSecsSinceEpoch());
+        Pump(20);
+    }
+    const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
+    ::kill(static_cast<pid_t>(service.processId()), SIGKILL);
+    service.waitForFinished();
+    const std::vector<Row> rows = Rows(program.file("Consultas.db"));
+    const long older = std::count_if(answeredAt.begin(), answeredAt.end(),
+                                     [&](qint64 at) { return at < killedAt - 1100; });
+    EXPECT_GE(static_cast<long>(rows.size()), older)
+        << "every code answered more than a second before the kill is in the log";
+    EXPECT_LE(rows.size(), answeredAt.size());
+}
+
+TEST(QueryReport, ExactOutputOnAFixtureLog) {
+    qputenv("TZ", "UTC");
+    tzset();
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    const qint64 day = 86400000;
+    const qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    {
+        querylog::QueryLog log;
+        ASSERT_TRUE(log.Open(path, 0, {}));
+        using querylog::Record;
+        const Record rows[] = {
+            {now - 40 * day, 0, "10.0.0.9", "111", 3, querylog::NotFound, 7}, // older than 30 days
+            {now - 3 * day, 0, "10.0.0.2", "555", 3, querylog::NotFound, 10},
+            {now - 2 * day, 1, "10.0.0.3", "7891", 3, querylog::Found, 20},
+            {now - day, 1, "10.0.0.3", "555", 3, querylog::NotFound, 30},
+            {now - day + 1000, 0, "10.0.0.2", "7891", 3, querylog::Found, 40},
+            {now - 3600000, 0, "10.0.0.2", "7891", 0, querylog::Found, 1},
+            {now - 60000, 1, "10.0.0.3", "42", 3, querylog::Failed, 2000},
+            {now - 1000, 1, "10.0.0.3", "9,9", 0, querylog::NotFound, 3},
+        };
+        for (const Record& r : rows) {
+            log.Add(r);
+        }
+    }
+    EXPECT_EQ(querylog::Report(path, 30, false, now), "Codigos nao encontrados\n"
+                                                      "codigo  vezes  ultima\n"
+                                                      "555     2      2024-03-09 12:00:00\n"
+                                                      "9,9     1      2024-03-10 11:59:59\n"
+                                                      "\n"
+                                                      "Codigos mais consultados\n"
+                                                      "codigo  vezes\n"
+                                                      "7891    3\n"
+                                                      "555     2\n"
+                                                      "42      1\n"
+                                                      "9,9     1\n"
+                                                      "\n"
+                                                      "Respostas por terminal\n"
+                                                      "terminal  respostas\n"
+                                                      "10.0.0.2  3\n"
+                                                      "10.0.0.3  4\n"
+                                                      "\n"
+                                                      "Tempo de resposta por sistema\n"
+                                                      "sistema  respostas  p50_ms  p99_ms\n"
+                                                      "0        2          1       3\n"
+                                                      "3        5          30      2000\n");
+    const std::string csv = querylog::Report(path, 30, true, now);
+    EXPECT_EQ(csv.substr(0, csv.find("\n# Codigos mais") + 1), "# Codigos nao encontrados\n"
+                                                               "codigo,vezes,ultima\n"
+                                                               "555,2,2024-03-09 12:00:00\n"
+                                                               "\"9,9\",1,2024-03-10 11:59:59\n"
+                                                               "\n")
+        << csv;
+}
+
+} // namespace

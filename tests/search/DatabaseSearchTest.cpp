@@ -1,0 +1,179 @@
+#include "search/DatabaseSearch.h"
+#include "search/SqlFixture.h"
+#include "settings/SettingsFile.h"
+#include "support/Loopback.h"
+#include "support/TempFolder.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+Settings SqliteSettings(const std::string& file) {
+    Settings s;
+    s.Sistema_Pesquisa = 3;
+    s.BancoDriver = "QSQLITE";
+    s.BancoBase = file;
+    s.BancoTempoLimite = 2;
+    return s;
+}
+
+class SqliteSearch : public ::testing::TestWithParam<DbCase> {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder_->file("loja.db")),
+                         ProductStatements("REAL")),
+                  "");
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static TempFolder* folder_;
+};
+TempFolder* SqliteSearch::folder_ = nullptr;
+
+TEST_P(SqliteSearch, AnswersTheCode) {
+    const DbCase& c = GetParam();
+    Settings settings = SqliteSettings(folder_->file("loja.db"));
+    if (c.consulta != nullptr) {
+        settings.BancoConsulta = c.consulta;
+    }
+    DatabaseSearch search(settings, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(search.SearchNow(c.code), c.answer);
+    const bool failed = c.answer.find("Falha") != std::string::npos;
+    EXPECT_EQ(log.size(), failed ? 1u : 0u) << "one log line per failure, none otherwise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqliteSearch, ::testing::ValuesIn(DbCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteSearchFailure, MissingFileFailsAndIsNotCreated) {
+    TempFolder folder;
+    const Settings settings = SqliteSettings(folder.file("nenhum.db"));
+    DatabaseSearch search(settings, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(search.SearchNow("7891"), "7891;Falha no banco de dados;;;");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Banco de dados: ", 0), 0u) << log[0];
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.file("nenhum.db"))));
+}
+
+TEST(SqliteSearchFailure, TheFileThatAppearsLaterIsOpenedAtTheNextCode) {
+    TempFolder folder;
+    const Settings settings = SqliteSettings(folder.file("loja.db"));
+    DatabaseSearch search(settings, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(search.SearchNow("7891"), "7891;Falha no banco de dados;;;");
+    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")),
+                     ProductStatements("REAL")),
+              "");
+    EXPECT_EQ(search.SearchNow("7891"), "7891;ARROZ TIPO 1 5KG;990;OFERTA;");
+    EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
+}
+
+// A database server that accepts connections and never says a word.
+TEST(SilentDatabase, FailsAtTheLimitWithoutHoldingTheEventLoopOrThePassword) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) {
+            held.emplace_back(s);
+        }
+    });
+    Settings s;
+    s.BancoDriver = "QPSQL";
+    s.BancoServidor = "127.0.0.1";
+    s.BancoPorta = silent.serverPort();
+    s.BancoBase = "loja";
+    s.BancoUsuario = "caixa";
+    s.BancoSenha = "s3nh4-secreta";
+    s.BancoTempoLimite = 1;
+    DatabaseSearch search(s, 2);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+
+    QElapsedTimer clock;
+    clock.start();
+    std::string first, second;
+    qint64 firstAt = -1;
+    search.Search("7891", [&](const std::string& a) {
+        first = a;
+        firstAt = clock.elapsed();
+    });
+    search.Search("7892", [&](const std::string& a) { second = a; });
+    EXPECT_TRUE(first.empty()) << "never answered before the query ran";
+    // The event loop keeps running meanwhile: a timer due in 100 ms fires on time.
+    qint64 tickAt = -1;
+    QTimer::singleShot(100, [&] { tickAt = clock.elapsed(); });
+    ASSERT_TRUE(WaitUntil([&] { return !first.empty() && !second.empty(); }, 5000));
+    EXPECT_GE(tickAt, 100);
+    EXPECT_LT(tickAt, 500);
+    EXPECT_EQ(first, "7891;Falha no banco de dados;;;");
+    EXPECT_EQ(second, "7892;Falha no banco de dados;;;");
+    EXPECT_GE(firstAt, 950);
+    EXPECT_LT(firstAt, 2500);
+    ASSERT_EQ(log.size(), 2u);
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("s3nh4"), std::string::npos) << line;
+    }
+}
+
+TEST(DatabaseAnswerPrice, DecimalAmountsBecomeCentsIntegersStay) {
+    struct PriceCase {
+        QVariant price;
+        bool decimal;
+        std::string text;
+    };
+    for (const PriceCase& c :
+         {PriceCase{9.9, false, "990"}, PriceCase{0.99, false, "99"}, PriceCase{12, false, "12"},
+          PriceCase{qlonglong(1234), false, "1234"}, PriceCase{QString("9.90"), true, "990"},
+          PriceCase{QString("9,90"), false, "9,90"}, PriceCase{QVariant(), true, ""}}) {
+        EXPECT_EQ(search::DatabaseAnswer("1", "D", c.price, "N", c.decimal),
+                  "1;D;" + c.text + ";N;")
+            << c.price.toString().toStdString();
+    }
+}
+
+TEST(DatabaseSettings, PasswordFileIsOwnerOnlyAndKeysRoundTrip) {
+    TempFolder folder;
+    folder.write("Configuracao.ini", "[Registro]\r\nAtivo=0\r\nDias=30\r\n");
+    ::chmod(folder.file("Configuracao.ini").c_str(), 0644);
+    SettingsFields f;
+    f.edBancoDriver = "QPSQL";
+    f.edBancoServidor = "10.0.0.5";
+    f.edBancoPorta = "5433";
+    f.edBancoBase = "loja";
+    f.edBancoUsuario = "caixa";
+    f.edBancoSenha = "s3nh4";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 3, f));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.file("Configuracao.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const Settings s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.Sistema_Pesquisa, 3);
+    EXPECT_EQ(s.BancoDriver, "QPSQL");
+    EXPECT_EQ(s.BancoServidor, "10.0.0.5");
+    EXPECT_EQ(s.BancoPorta, 5433);
+    EXPECT_EQ(s.BancoSenha, "s3nh4");
+    EXPECT_EQ(s.BancoConsulta, Settings().BancoConsulta) << "an empty Consulta is the default";
+    EXPECT_EQ(s.BancoTempoLimite, 5);
+    EXPECT_FALSE(s.RegistroAtivo) << "[Registro] survives a save from the window";
+    EXPECT_EQ(s.RegistroDias, 30);
+
+    TempFolder fresh;
+    ASSERT_TRUE(settings::SaveSettings(fresh.path(), 9, 3, f));
+    ASSERT_EQ(::stat(fresh.file("Configuracao.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file too";
+}
+
+} // namespace
