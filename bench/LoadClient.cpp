@@ -45,8 +45,8 @@ struct Totals {
 // One terminal: waits for its greeting and first standby screen, then queries in a loop.
 class Terminal : public QObject {
 public:
-    Terminal(int index, const Options& options, const std::vector<QByteArray>& codes, Totals& totals,
-             const QElapsedTimer& clock)
+    Terminal(int index, const Options& options, const std::vector<QByteArray>& codes,
+             Totals& totals, const QElapsedTimer& clock)
         : codes_(codes), totals_(totals), clock_(clock), next_(static_cast<std::size_t>(index)) {
         connect(&socket_, &QTcpSocket::readyRead, this, &Terminal::onRead);
         connect(&socket_, &QTcpSocket::disconnected, this, [this] {
@@ -208,11 +208,14 @@ int main(int argc, char** argv) {
     app.exec();
 
     const double seconds = static_cast<double>(clock.nsecsElapsed() - measuredFrom) / 1e9;
-    std::vector<qint64> lat(totals.latenciesNs.begin() + static_cast<std::ptrdiff_t>(latenciesAtStart),
+    std::vector<qint64> lat(totals.latenciesNs.begin() +
+                                static_cast<std::ptrdiff_t>(latenciesAtStart),
                             totals.latenciesNs.end());
     std::sort(lat.begin(), lat.end());
     auto percentile = [&](double p) {
-        return lat.empty() ? 0.0 : static_cast<double>(lat[static_cast<std::size_t>(p * (lat.size() - 1))]) / 1e6;
+        return lat.empty()
+                   ? 0.0
+                   : static_cast<double>(lat[static_cast<std::size_t>(p * (lat.size() - 1))]) / 1e6;
     };
     const long answered = totals.answers - answersAtStart;
     std::printf("terminals %d, %.1f s measured\n", options.terminals, seconds);

@@ -51,8 +51,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         }
         const bool takesValue = name == "--lookup" || name == "--folder" || name == "--days";
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
-                          name == "--headless" || name == "--no-timestamps" ||
-                          name == "--report" || name == "--csv";
+                          name == "--headless" || name == "--no-timestamps" || name == "--report" ||
+                          name == "--csv";
         if (!takesValue && !flag) {
             error =
                 (name.size() > 1 && name[0] == '-' ? "unknown option " : "unexpected argument ") +

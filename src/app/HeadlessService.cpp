@@ -103,8 +103,8 @@ int Run(const std::string& folder, bool timestamps) {
         language::CreateLanguageFolder(folder);
         service.UseLanguage(service.settings().Linguagem);
         if (!service.Start()) {
-            std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n",
-                         service.failedPort(), qPrintable(service.server().errorString()));
+            std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n", service.failedPort(),
+                         qPrintable(service.server().errorString()));
             return 2;
         }
     } catch (const std::exception& error) {

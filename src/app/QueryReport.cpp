@@ -19,4 +19,3 @@ int RunReport(const std::string& folder, int days, bool csv) {
     std::fwrite(text.data(), 1, text.size(), failed ? stderr : stdout);
     return failed ? 1 : 0;
 }
-

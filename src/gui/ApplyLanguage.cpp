@@ -27,7 +27,7 @@ constexpr const char* Missing = "\n";
 
 // One window's sections of one open language file.
 class WindowTexts {
-  public:
+public:
     WindowTexts(const std::string& path, const std::string& form)
         : file_(path), captions_(form + ".Caption"), hints_(form + ".Hint"),
           lists_(form + ".Text") {}
@@ -43,7 +43,7 @@ class WindowTexts {
         return value;
     }
 
-  private:
+private:
     std::optional<QString> read(const std::string& section, const std::string& key) const {
         const std::string value = file_.readString(section, key, Missing);
         if (value == Missing) {

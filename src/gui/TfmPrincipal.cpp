@@ -2,6 +2,8 @@
 
 #include "gui/ApplyLanguage.h"
 #include "gui/ComponentKinds.h"
+#include "gui/PrincipalImages.h"
+#include "gui/QtTranslations.h"
 #include "gui/configuration/TfmConfiguracao.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
@@ -11,8 +13,6 @@
 #include "platform/Win1252.h"
 #include "screens/DefaultScreens.h"
 #include "settings/SettingsFile.h"
-#include "gui/PrincipalImages.h"
-#include "gui/QtTranslations.h"
 #include "terminal/TerminalService.h"
 
 #include <QAction>
@@ -277,9 +277,10 @@ void TfmPrincipal::showServersOn(bool on) {
 
 void TfmPrincipal::reportListenerFailure() {
     const MessageTables& m = service_.messages();
-    const std::string text = language::FillPlaceholder(
-        m.MessageBoxText[message::PortInUse], "%d", std::to_string(service_.failedPort()));
-    QMessageBox box(QMessageBox::Critical, win1252::toUnicode(m.MessageBoxCaption[message::SocketError]),
+    const std::string text = language::FillPlaceholder(m.MessageBoxText[message::PortInUse], "%d",
+                                                       std::to_string(service_.failedPort()));
+    QMessageBox box(QMessageBox::Critical,
+                    win1252::toUnicode(m.MessageBoxCaption[message::SocketError]),
                     win1252::toUnicode(text), QMessageBox::Ok, this);
     box.exec();
 }
@@ -325,9 +326,10 @@ void TfmPrincipal::tbArquivoINIClick() {
         return;
     }
     const MessageTables& m = service_.messages();
-    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]),
-                    win1252::toUnicode(m.MessageBoxText[message::CreateSettingsFile]), QMessageBox::Yes | QMessageBox::No,
-                    this);
+    QMessageBox box(QMessageBox::Question,
+                    win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]),
+                    win1252::toUnicode(m.MessageBoxText[message::CreateSettingsFile]),
+                    QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() == QMessageBox::Yes) {
         tbConfiguracaoClick();
     }
@@ -357,9 +359,10 @@ void TfmPrincipal::hideLanguageList() {
 
 void TfmPrincipal::tbSairClick() {
     const MessageTables& m = service_.messages();
-    QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[message::ExitCaption]),
-                    win1252::toUnicode(m.MessageBoxText[message::ConfirmExit]), QMessageBox::Yes | QMessageBox::No,
-                    this);
+    QMessageBox box(QMessageBox::Question,
+                    win1252::toUnicode(m.MessageBoxCaption[message::ExitCaption]),
+                    win1252::toUnicode(m.MessageBoxText[message::ConfirmExit]),
+                    QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() == QMessageBox::Yes) {
         SairClick();
     } else {
@@ -450,7 +453,8 @@ bool TfmPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tbConectar && event->type() == QEvent::Enter) {
         const bool listening = service_.server().isListening();
         tbConectar->setToolTip(win1252::toUnicode(
-            service_.messages().ObjectText[listening ? message::Listening : message::NotListening]));
+            service_.messages()
+                .ObjectText[listening ? message::Listening : message::NotListening]));
     }
     return QMainWindow::eventFilter(watched, event);
 }

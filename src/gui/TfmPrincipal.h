@@ -25,7 +25,7 @@ class TfmConfiguracao;
 // it is created and shows the service's state; the rules live in the service.
 class TfmPrincipal : public QMainWindow {
     Q_OBJECT
-  public:
+public:
     // The window's caption, the tray icon's tip and the application's title (Windows-1252).
     static constexpr const char* Title = "Plinvard - Ombrena Tecnologia Ltda";
 
@@ -102,16 +102,16 @@ class TfmPrincipal : public QMainWindow {
     // The configuration window, created by the first tbConfiguracao command; null before.
     TfmConfiguracao* Configuracao() const { return fmConfiguracao_.get(); }
 
-  signals:
+signals:
     // tbConfiguracao showed the configuration window and hid this one.
     void configurationRequested();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void buildToolBar();
     void buildLanguageList();
     void buildStatusBar();

@@ -11,7 +11,7 @@ class QPushButton;
 // is a language.
 class TfmSetup : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TfmSetup(QWidget* parent = nullptr);
 
     // The chosen language code: 0 until OK is pressed, then 10 for English, 11 for Spanish
@@ -26,7 +26,7 @@ class TfmSetup : public QDialog {
     // Escape and the window manager's close do nothing: the dialog has no close box.
     void reject() override {}
 
-  private:
+private:
     QLabel* lbLanguage_;
     QComboBox* cbLanguage_;
     QPushButton* BitBtn1_;

@@ -2,15 +2,15 @@
 
 #include "gui/QtTranslations.h"
 
+#include "gui/PrincipalImages.h"
 #include "gui/SplashTexts.h"
-#include "language/LanguageFiles.h"
+#include "gui/TfmPrincipal.h"
 #include "gui/TfmSetup.h"
+#include "language/LanguageFiles.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
 #include "settings/SettingsFile.h"
-#include "gui/PrincipalImages.h"
 #include "terminal/TerminalService.h"
-#include "gui/TfmPrincipal.h"
 
 #include <QFrame>
 #include <QLabel>

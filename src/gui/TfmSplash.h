@@ -15,7 +15,7 @@ class TfmPrincipal;
 // on its start link creates the main window, which starts the terminal service.
 class TfmSplash : public QWidget {
     Q_OBJECT
-  public:
+public:
     // Creates the "Language" folder, loads the language into the service's message tables
     // and, when Configuracao.ini names no valid language, asks for one with TfmSetup,
     // stores it as [Programa] Linguagem and loads again; then starts Timer1.
@@ -37,10 +37,10 @@ class TfmSplash : public QWidget {
     QLabel* Image1;
     QTimer Timer1;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void buildLook();
     void chooseLanguage();
     void showTexts();

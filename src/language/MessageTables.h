@@ -17,13 +17,13 @@ struct MessageTables {
 namespace message {
 
 // ObjectText
-inline constexpr int ServersClosed = 0;    // "Fechado": status panel with the servers off
-inline constexpr int Connect = 1;          // "Conectar": tray item while the servers are off
-inline constexpr int Disconnect = 2;       // "Desconectar": tray item while they are on
-inline constexpr int Listening = 3;        // "Conectado...": tool tip of tbConectar
-inline constexpr int NotListening = 4;     // "Desconectado...": tool tip of tbConectar
-inline constexpr int ConfigureSystem = 6;  // "Configure o Sistema!": no product table
-inline constexpr int SelectedField = 7;    // "Campo selecionado %d"
+inline constexpr int ServersClosed = 0;   // "Fechado": status panel with the servers off
+inline constexpr int Connect = 1;         // "Conectar": tray item while the servers are off
+inline constexpr int Disconnect = 2;      // "Desconectar": tray item while they are on
+inline constexpr int Listening = 3;       // "Conectado...": tool tip of tbConectar
+inline constexpr int NotListening = 4;    // "Desconectado...": tool tip of tbConectar
+inline constexpr int ConfigureSystem = 6; // "Configure o Sistema!": no product table
+inline constexpr int SelectedField = 7;   // "Campo selecionado %d"
 
 // MessageBoxCaption
 inline constexpr int NoticeCaption = 0; // "Aviso"
@@ -33,24 +33,24 @@ inline constexpr int DeleteCaption = 3; // "Excluir"
 inline constexpr int ExitCaption = 4;   // "Sair"
 
 // MessageBoxText
-inline constexpr int CreateSettingsFile = 0;   // no Configuracao.ini: create it?
-inline constexpr int PortInUse = 1;            // "Porta Socket %d em uso ..."
-inline constexpr int ConfirmExit = 2;          // "Deseja Encerrar o Aplicativo?"
-inline constexpr int ConfirmSave = 3;          // "Salvar altera\xe7\xe3o?"
-inline constexpr int ChooseCfgFile = 4;        // choose the .cfg file to edit
-inline constexpr int ConfirmDelete = 5;        // "Excluir %s?"
-inline constexpr int ConfirmReplace = 6;       // "Substituir arquivo?"
-inline constexpr int CannotCreateFile = 7;     // the file could not be created
-inline constexpr int AllFieldsRequired = 8;    // network setup: a field is empty
-inline constexpr int MacLength = 9;            // the MAC address is not 12 digits
-inline constexpr int CheckMac = 10;            // check the MAC address
-inline constexpr int CheckLocalAddress = 11;   // check the local IP address
-inline constexpr int CheckRemoteAddress = 12;  // check the remote IP address
-inline constexpr int CheckMask = 13;           // check the network mask
-inline constexpr int CheckGateway = 14;        // check the gateway
-inline constexpr int CheckRouting = 15;        // check the routing
-inline constexpr int BroadcastSent = 16;       // "Broadcast enviado com sucesso!"
+inline constexpr int CreateSettingsFile = 0;     // no Configuracao.ini: create it?
+inline constexpr int PortInUse = 1;              // "Porta Socket %d em uso ..."
+inline constexpr int ConfirmExit = 2;            // "Deseja Encerrar o Aplicativo?"
+inline constexpr int ConfirmSave = 3;            // "Salvar altera\xe7\xe3o?"
+inline constexpr int ChooseCfgFile = 4;          // choose the .cfg file to edit
+inline constexpr int ConfirmDelete = 5;          // "Excluir %s?"
+inline constexpr int ConfirmReplace = 6;         // "Substituir arquivo?"
+inline constexpr int CannotCreateFile = 7;       // the file could not be created
+inline constexpr int AllFieldsRequired = 8;      // network setup: a field is empty
+inline constexpr int MacLength = 9;              // the MAC address is not 12 digits
+inline constexpr int CheckMac = 10;              // check the MAC address
+inline constexpr int CheckLocalAddress = 11;     // check the local IP address
+inline constexpr int CheckRemoteAddress = 12;    // check the remote IP address
+inline constexpr int CheckMask = 13;             // check the network mask
+inline constexpr int CheckGateway = 14;          // check the gateway
+inline constexpr int CheckRouting = 15;          // check the routing
+inline constexpr int BroadcastSent = 16;         // "Broadcast enviado com sucesso!"
 inline constexpr int ExternalSearchOffline = 17; // "Pesquisa externa" CR LF "Off line"
-inline constexpr int RestartNeeded = 18;       // "Necess\xe1rio reiniciar."
+inline constexpr int RestartNeeded = 18;         // "Necess\xe1rio reiniciar."
 
 } // namespace message

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) {
@@ -23,7 +25,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -152,7 +156,8 @@ ProfileFile ProfileFile::fromBytes(std::string_view bytes) {
         }
         const bool crlf = lf > start && bytes[lf - 1] == '\r';
         const std::size_t end = crlf ? lf - 1 : lf;
-        file.lines_.push_back({std::string(bytes.substr(start, end - start)), crlf ? "\r\n" : "\n"});
+        file.lines_.push_back(
+            {std::string(bytes.substr(start, end - start)), crlf ? "\r\n" : "\n"});
         start = lf + 1;
     }
     return file;
@@ -239,7 +244,8 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
     if (lines_[last].eol.empty()) {
         lines_[last].eol = "\r\n";
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), {std::move(entry), "\r\n"});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                  {std::move(entry), "\r\n"});
 }
 
 bool ProfileFile::deleteKey(std::string_view section, std::string_view key) {
@@ -264,7 +270,9 @@ std::string ProfileFile::toBytes() const {
     return bytes;
 }
 
-bool ProfileFile::save() const { return WriteFileAtomically(path_, toBytes()); }
+bool ProfileFile::save() const {
+    return WriteFileAtomically(path_, toBytes());
+}
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view fallback) {

@@ -5,7 +5,9 @@ ServerSocket::ServerSocket(QObject* parent) : QObject(parent) {
     connect(&server_, &QTcpServer::newConnection, this, &ServerSocket::onNewConnection);
 }
 
-ServerSocket::~ServerSocket() { close(); }
+ServerSocket::~ServerSocket() {
+    close();
+}
 
 bool ServerSocket::open() {
     if (server_.isListening()) {
@@ -83,7 +85,8 @@ void ServerSocket::onNewConnection() {
         connections_.append(socket);
         addresses_.insert(socket, formatAddress(socket));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit readable(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
+        connect(socket, &QTcpSocket::disconnected, this,
+                [this, socket] { onDisconnected(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError error) {
                     // A peer that closes normally is a disconnection, not an error.

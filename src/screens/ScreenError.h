@@ -6,6 +6,6 @@
 // A failure of the screen subsystem that its caller reports: a screen folder or file that
 // cannot be written, or a background picture that cannot be read.
 class ScreenError : public std::runtime_error {
-  public:
+public:
     explicit ScreenError(const std::string& what) : std::runtime_error(what) {}
 };

@@ -34,8 +34,7 @@ bool SearchRelay::PesquisaRede(int slot, const std::string& code) {
         QTcpSocket* program = socket_.connection(i);
         if (!socket_.remoteAddress(program).empty()) {
             const std::string request = search::RelayRequest(slot, code);
-            return ServerSocket::send(program, request.data(),
-                                      static_cast<qint64>(request.size()));
+            return ServerSocket::send(program, request.data(), static_cast<qint64>(request.size()));
         }
     }
     return false;
@@ -56,8 +55,8 @@ void SearchRelay::ServerSocket2ClientRead(QTcpSocket* socket) {
     // Everything that arrived is one reply. The socket holds at most
     // ServerSocket::ReadBufferLimit bytes, so a flood is read, and ignored, a block at a time.
     const QByteArray bytes = socket->readAll();
-    const auto reply =
-        search::ParseRelayReply(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto reply = search::ParseRelayReply(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (reply) {
         emit replied(reply->slot, reply->answer);
     }

@@ -13,7 +13,7 @@
 // could otherwise push prices to every terminal.
 class SearchRelay : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit SearchRelay(QObject* parent = nullptr);
 
     // The listener; set the port and the allowed addresses before open().
@@ -32,13 +32,13 @@ class SearchRelay : public QObject {
     // when no search program is connected.
     bool PesquisaRede(int slot, const std::string& code);
 
-  signals:
+signals:
     // A reply for slot: the answer string to show there (empty: not found).
     void replied(int slot, const std::string& answer);
     // A connection from an address outside the allowed list was closed.
     void refused(const std::string& address);
 
-  private:
+private:
     void ServerSocket2Accept(QTcpSocket* socket);
     void ServerSocket2ClientRead(QTcpSocket* socket);
 

@@ -41,7 +41,9 @@ bool SearchSystems::PesquisaRede(int slot, const std::string& code) {
     return relay_.PesquisaRede(slot, code);
 }
 
-void SearchSystems::Forget(int slot) { web_.Forget(slot); }
+void SearchSystems::Forget(int slot) {
+    web_.Forget(slot);
+}
 
 void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered answered) {
     web_.Search(slot, code, std::move(answered));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "search/CodeSearch.h"
+#include "search/DatabaseSearch.h"
 #include "search/ProductTable.h"
 #include "search/SearchRelay.h"
 #include "search/WebSearch.h"
-#include "search/DatabaseSearch.h"
 #include "settings/Settings.h"
 
 #include <optional>
@@ -15,7 +15,7 @@
 // web page.
 // Reads the settings it is given at every search, so a reload applies to the next code.
 class SearchSystems : public CodeSearch {
-  public:
+public:
     explicit SearchSystems(const Settings& settings)
         : settings_(settings), web_(settings), database_(settings) {}
 

@@ -23,4 +23,6 @@ constexpr bool IsLanguageCode(int stored) {
            stored == static_cast<int>(LanguageCode::Spanish);
 }
 
-constexpr int CodeOf(LanguageCode language) { return static_cast<int>(language); }
+constexpr int CodeOf(LanguageCode language) {
+    return static_cast<int>(language);
+}

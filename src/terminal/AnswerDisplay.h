@@ -4,7 +4,7 @@
 
 // Where the code dispatcher shows an answer: the terminal server's output to a slot.
 class AnswerDisplay {
-  public:
+public:
     virtual ~AnswerDisplay() = default;
     // Shows an answer string on slot's terminal: the not-found screen for the empty
     // answer, else the found screen.

@@ -36,7 +36,9 @@ private:
 };
 
 // Inserts c so that it stands at 1-based position k.
-void insertAt(std::string& s, std::size_t k, char c) { s.insert(k - 1, 1, c); }
+void insertAt(std::string& s, std::size_t k, char c) {
+    s.insert(k - 1, 1, c);
+}
 
 } // namespace
 
@@ -90,8 +92,8 @@ std::string FoundScreenFields(std::string_view answer, int numCaractereLinha,
     while (!price.empty() && price.front() == '0') {
         price.remove_prefix(1);
     }
-    const std::string formatted =
-        FormatPrice(!price.empty() && price.front() == ',' ? "0" + std::string(price) : std::string(price));
+    const std::string formatted = FormatPrice(
+        !price.empty() && price.front() == ',' ? "0" + std::string(price) : std::string(price));
 
     // A word cut by the line limit moves whole to line 2; with no space before the cut,
     // the whole description goes to line 2.

@@ -14,7 +14,7 @@ class TerminalServer;
 // accepted terminal; the timer is off while a tick runs.
 class StandbyTimer : public QObject {
     Q_OBJECT
-  public:
+public:
     StandbyTimer(TerminalTable& table, const Settings& settings, ScreenSet& screens,
                  TerminalServer& server, QObject* parent = nullptr);
 
@@ -26,7 +26,7 @@ class StandbyTimer : public QObject {
     // One tick; tests call it directly instead of waiting a second.
     void tmTrocaMsgTimer();
 
-  private:
+private:
     TerminalTable& table_;
     const Settings& settings_;
     ScreenSet& screens_;

@@ -21,8 +21,8 @@ constexpr const char* SearchFailedText = "Falha na pesquisa!";
 TerminalServer::TerminalServer(TerminalTable& table, const Settings& settings,
                                const MessageTables& messages, ScreenSet& screens,
                                CodeSearch& search, QObject* parent)
-    : QObject(parent), table_(table), settings_(settings), messages_(messages),
-      screens_(screens), dispatcher_(table, settings, search, *this) {
+    : QObject(parent), table_(table), settings_(settings), messages_(messages), screens_(screens),
+      dispatcher_(table, settings, search, *this) {
     connect(&socket_, &ServerSocket::accepted, this, &TerminalServer::ServerSocket1Accept);
     connect(&socket_, &ServerSocket::readable, this, &TerminalServer::ServerSocket1ClientRead);
     connect(&socket_, &ServerSocket::disconnected, this,
@@ -54,7 +54,9 @@ QTcpSocket* TerminalServer::connectionOf(int slot) const {
                                                                                    : nullptr;
 }
 
-bool TerminalServer::CanTake(int slot) const { return ServerSocket::canTake(connectionOf(slot)); }
+bool TerminalServer::CanTake(int slot) const {
+    return ServerSocket::canTake(connectionOf(slot));
+}
 
 std::vector<int> TerminalServer::ConnectedSlots() const {
     std::vector<int> result;
@@ -79,7 +81,9 @@ bool TerminalServer::SendText(int slot, const std::string& text) {
     return SendBuffer(slot, text.data(), static_cast<int>(text.size()));
 }
 
-void TerminalServer::ClearScreen(int slot) { SendText(slot, ClearScreenBytes); }
+void TerminalServer::ClearScreen(int slot) {
+    SendText(slot, ClearScreenBytes);
+}
 
 void TerminalServer::RenderScreen(int slot, int screen, const std::string& fields) {
     // A picture that the terminal could not take now is not drawn: its bytes would be
@@ -102,9 +106,9 @@ void TerminalServer::ShowAnswer(int slot, const std::string& answer) {
             RenderScreen(slot, 0, screens_.count() > 0 ? screens_.entry(0).MSG : std::string());
             return;
         }
-        RenderScreen(slot, 1,
-                     answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha,
-                                                      settings_.Moeda));
+        RenderScreen(
+            slot, 1,
+            answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha, settings_.Moeda));
     } catch (const std::exception&) {
         ClearScreen(slot);
         SendText(slot, SearchFailedText);

@@ -23,7 +23,7 @@
 // Everything runs on the thread that owns it, one event at a time.
 class TerminalServer : public QObject, public AnswerDisplay {
     Q_OBJECT
-  public:
+public:
     // The records it is given outlive it; search answers the codes the terminals send.
     TerminalServer(TerminalTable& table, const Settings& settings, const MessageTables& messages,
                    ScreenSet& screens, CodeSearch& search, QObject* parent = nullptr);
@@ -72,7 +72,7 @@ class TerminalServer : public QObject, public AnswerDisplay {
     void ServerSocket1ClientDisconnect(QTcpSocket* socket);
     void ServerSocket1ClientError(QTcpSocket* socket);
 
-  signals:
+signals:
     void logCleared();
     void logLineAdded(const QString& line);
     // Status bar panel 1 of the main window.
@@ -83,7 +83,7 @@ class TerminalServer : public QObject, public AnswerDisplay {
     // A code found no external search program: the main window is to come forward.
     void searchOffline();
 
-  private:
+private:
     // The live connection of slot's terminal, or nullptr.
     QTcpSocket* connectionOf(int slot) const;
 

@@ -20,7 +20,7 @@
 // commands and read its state; they change nothing of it directly.
 class TerminalService : public QObject {
     Q_OBJECT
-  public:
+public:
     // folder: the program's folder, ending with "/". Reads Configuracao.ini once, so
     // that the language code is known before any window exists.
     explicit TerminalService(std::string folder, QObject* parent = nullptr);
@@ -92,7 +92,7 @@ class TerminalService : public QObject {
     const std::vector<std::string>& connectionLog() const { return server_.connectionLog(); }
     void AppendLog(const std::string& line) { server_.AppendLog(line); }
 
-  signals:
+signals:
     void logCleared();
     void logLineAdded(const QString& line);
     // Status bar panel 1 of the main window.
@@ -102,7 +102,7 @@ class TerminalService : public QObject {
     // A code found no external search program connected: the main window comes forward.
     void searchOffline();
 
-  private:
+private:
     std::string folder_;
     Settings settings_;
     MessageTables messages_;

@@ -23,8 +23,8 @@ struct TerminalTable {
     std::array<std::string, MaxTerminals> EntryText{};
     std::array<bool, MaxTerminals> EntryActive{};
     std::array<std::string, MaxTerminals> EntryMask{};
-    std::array<std::int32_t, MaxTerminals> EntryCursor{}; // 1-based, length of EntryText + 1
-    std::array<std::int32_t, MaxTerminals> EntryState{};  // 0 start an entry, 1 collecting
+    std::array<std::int32_t, MaxTerminals> EntryCursor{};  // 1-based, length of EntryText + 1
+    std::array<std::int32_t, MaxTerminals> EntryState{};   // 0 start an entry, 1 collecting
     std::array<std::uint8_t, MaxTerminals> DisplayTimer{}; // ticks to the next standby step
     std::array<std::int32_t, MaxTerminals> StandbyScreen{};
 

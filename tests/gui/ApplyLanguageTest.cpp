@@ -37,7 +37,7 @@ QStringList itemsOf(const QMenu& menu) {
 // A small configuration window with one component of each kind, named as the language
 // files name them, in a program folder that holds the three built-in language files.
 class ConfigWindow : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(language::CreateLanguageFolder(folder.path()));
         for (const int code : {9, 10, 11}) {

@@ -1,7 +1,7 @@
+#include "gui/PrincipalWindow.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
 #include "support/ModalAnswer.h"
-#include "gui/PrincipalWindow.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -14,7 +14,7 @@ namespace {
 // its start wrote into "Telas"; the configuration window's flag cleared so that a switch
 // must set it again.
 class LanguageList : public PrincipalWindow {
-  protected:
+protected:
     void SetUp() override {
         PrincipalWindow::SetUp();
         writeIni("Linguagem=9");

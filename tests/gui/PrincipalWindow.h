@@ -1,10 +1,10 @@
 #pragma once
 
 #include "gui/ComponentKinds.h"
+#include "gui/TfmPrincipal.h"
 #include "language/LanguageFiles.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
-#include "gui/TfmPrincipal.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -20,7 +20,7 @@
 // and loaded as start-up leaves them. The folder's Configuracao.ini is the test's to write
 // before create(); desktop programs are recorded instead of started.
 class PrincipalWindow : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(language::CreateLanguageFolder(folder.path())); }
 
     // Porta=0: a free port for the servers; Tipo=2 (web search) switches them on at start.

@@ -1,6 +1,6 @@
+#include "gui/PrincipalWindow.h"
 #include "support/Loopback.h"
 #include "support/ModalAnswer.h"
-#include "gui/PrincipalWindow.h"
 
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -85,13 +85,14 @@ TEST_P(PortInUse, IsReportedAndTheWindowOpensWithTheServersOff) {
     EXPECT_EQ(image(window->tbConectar), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, PortInUse,
-    ::testing::Values(PortCase{"Portuguese", "9", "Erro Socket",
-                               "Porta Socket %1 em uso por outra aplicação.", "Fechado", "Conectar"},
-                      PortCase{"English", "10", "Socket error",
-                               "Socket port %1 in use by another application.", "Close", "Connect"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, PortInUse,
+                         ::testing::Values(PortCase{"Portuguese", "9", "Erro Socket",
+                                                    "Porta Socket %1 em uso por outra aplicação.",
+                                                    "Fechado", "Conectar"},
+                                           PortCase{"English", "10", "Socket error",
+                                                    "Socket port %1 in use by another application.",
+                                                    "Close", "Connect"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrincipalWindow, AScreenFolderThatCannotBeWrittenIsReportedAndTheServersStayOff) {
     writeIni();
@@ -214,7 +215,7 @@ void PrintTo(const HideCase& c, std::ostream* os) {
 }
 
 class ClosingTheWindow : public PrincipalWindow, public ::testing::WithParamInterface<HideCase> {
-  protected:
+protected:
     // Hidden into the tray, or minimised where there is none; never closed.
     void expectPutAway() {
         if (GetParam().tray) {

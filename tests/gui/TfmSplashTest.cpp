@@ -1,12 +1,12 @@
 #include "gui/TfmSplash.h"
 #include "gui/SplashTexts.h"
+#include "gui/TfmPrincipal.h"
 #include "gui/TfmSetup.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
 #include "support/ModalAnswer.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
-#include "gui/TfmPrincipal.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -43,7 +43,7 @@ QString shownNotice(int code) {
 }
 
 class Splash : public ::testing::Test {
-  protected:
+protected:
     void makeSplash() {
         service = std::make_unique<TerminalService>(folder.path());
         splash = std::make_unique<TfmSplash>(*service);
@@ -130,7 +130,7 @@ TEST_F(Splash, AnInvalidStoredCodeIsAskedAgainAndReplacedWithTheOtherKeysKept) {
 
 // A splash over a configured folder (servers on a free port), shown as the program shows it.
 class ShownSplash : public Splash {
-  protected:
+protected:
     void SetUp() override {
         folder.write("Configuracao.ini",
                      "[Programa]\r\nLinguagem=9\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");

@@ -20,7 +20,7 @@ std::string expectedFile(const std::string& name) {
 
 // A program folder whose "Language" folder exists, as start-up leaves it.
 class LanguageFolder : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(language::CreateLanguageFolder(folder.path())); }
 
     void storeLanguage(const std::string& value) const {
@@ -29,7 +29,8 @@ class LanguageFolder : public ::testing::Test {
     // The stored code as start-up reads it (0 when missing), then its language.
     int load() {
         const int code = ReadProfileInteger(folder.path() + settings::FileName,
-                                            settings::keys::Linguagem.section, settings::keys::Linguagem.name, 0);
+                                            settings::keys::Linguagem.section,
+                                            settings::keys::Linguagem.name, 0);
         language::LoadLanguage(folder.path(), code, tables);
         return code;
     }

@@ -2,8 +2,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +32,9 @@ const char* const Sample = "[Programa]\r\n"
                            "Lf=somente lf\n"
                            "Ultima=sem fim";
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -58,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmptyFile", "", "Programa", "Porta", "<none>"},
         ReadCase{"KeyBeforeAnySection", "Porta=1\r\n[Programa]\r\n", "Programa", "Porta", "<none>"},
         ReadCase{"Windows1252BytesKept", "[M]\r\nMoeda=\x80 \xe7\r\n", "m", "MOEDA", "\x80 \xe7"},
-        ReadCase{"BinaryGarbage", "\x01\x02[\xff\x7f]=\r\n=\r\n[\r\n[M]\r\nK=v\r\n", "M", "K", "v"}),
+        ReadCase{"BinaryGarbage", "\x01\x02[\xff\x7f]=\r\n=\r\n[\r\n[M]\r\nK=v\r\n", "M", "K",
+                 "v"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileFile, IntegerReadsFallBackOnAnythingButWholeNumbers) {
-    const ProfileFile file = ProfileFile::fromBytes("[N]\r\nA= 42 \r\nB=-7\r\nC=12abc\r\nD=\r\n"
-                                                    "E=True\r\nF=$1F\r\nG=99999999999\r\nH=0x10\r\n");
+    const ProfileFile file =
+        ProfileFile::fromBytes("[N]\r\nA= 42 \r\nB=-7\r\nC=12abc\r\nD=\r\n"
+                               "E=True\r\nF=$1F\r\nG=99999999999\r\nH=0x10\r\n");
     EXPECT_EQ(file.readInteger("n", "a", 5), 42);
     EXPECT_EQ(file.readInteger("N", "B", 5), -7);
     EXPECT_EQ(file.readInteger("N", "C", 5), 5);
@@ -84,7 +88,9 @@ struct WriteCase {
     const char* after;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -106,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\n"},
         WriteCase{"SectionAppendedWhenMissing", "[A]\r\nx=1", "B", "y", "2",
                   "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
-        WriteCase{"IntoEmptyFile", "", "Programa", "Linguagem", "9", "[Programa]\r\nLinguagem=9\r\n"},
+        WriteCase{"IntoEmptyFile", "", "Programa", "Linguagem", "9",
+                  "[Programa]\r\nLinguagem=9\r\n"},
         WriteCase{"ValueWithLineBreakLeavesEmptyLine", "", "A", "k", "v\r\n", "[A]\r\nk=v\r\n\r\n"},
         WriteCase{"OnlyFirstDuplicateReplaced", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "3",
                   "[A]\r\nK=3\r\nk=2\r\n"}),

@@ -111,7 +111,7 @@ TEST(WriteDefaultScreen, FailsLoudlyWhenTheFolderCannotBeMade) {
 
 // The answer screens of a Portuguese installation, with a layout of their own.
 class SwitchAnswerScreens : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder.write("Localizado.cfg", "[Arquivo Base]\r\nMSG=[00,x];\r\nArquivo=fundo.bmp\r\n"
                                        "[Texto0]\r\nX=9\r\n");

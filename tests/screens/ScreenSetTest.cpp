@@ -207,7 +207,7 @@ TEST(ScreenSet, ExistingAnswerScreenIsNotRewritten) {
 // A reload keeps entries 0 and 1 with their pictures, reuses standby entries that are
 // still counted and rescans the folder.
 class Reload : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder.write("Tela_Grafica_1.cfg", "[Arquivo Base]\r\nMSG=one\r\n");
         folder.write("Tela_Grafica_2.cfg", "[Arquivo Base]\r\nMSG=two\r\n[Texto5]\r\nX=40\r\n");

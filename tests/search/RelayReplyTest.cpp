@@ -16,7 +16,7 @@ TEST(RelayReply, FieldsSlotsAndShortReplies) {
         {"5;123;;;;", 5, ""},
         {"5;123;ARROZ;990;OFERTA", 5, "123;ARROZ;990;;"}, // the note without its ";" is lost
         {"5;123;ARROZ;990;", 5, "123;ARROZ;990;;"},
-        {"5;123;ARROZ", 5, ""}, // every field without its ";" is empty
+        {"5;123;ARROZ", 5, ""},                  // every field without its ";" is empty
         {"0;1;A;1;B;0;2;C;2;D;", 0, "1;A;1;B;"}, // two replies in one read: the first
         {"31;9;X;;;", 31, "9;X;;;"},
         {"007;9;X;;;", 7, "9;X;;;"},

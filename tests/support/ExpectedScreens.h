@@ -8,7 +8,8 @@
 
 // The bitmap command that a terminal should receive for fields drawn on screen `screen` of
 // the screen set in folder, rendered apart from the service under test.
-inline std::string ExpectedBitmap(const std::string& folder, int screen, const std::string& fields) {
+inline std::string ExpectedBitmap(const std::string& folder, int screen,
+                                  const std::string& fields) {
     ScreenSet set;
     set.LoadScreenSet(folder, settings::LoadSettings(folder));
     ScreenRenderer renderer;

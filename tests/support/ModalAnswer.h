@@ -10,7 +10,7 @@
 // event loop (the dialog's own loop runs it) until a modal widget is active, records its
 // title and text, then lets answer close it. Create it before the call that opens the box.
 class ModalAnswer {
-  public:
+public:
     using Answer = std::function<void(QWidget&)>;
 
     explicit ModalAnswer(Answer answer) : answer_(std::move(answer)) {
@@ -32,7 +32,7 @@ class ModalAnswer {
     const QString& text() const { return text_; }
     QMessageBox::Icon icon() const { return icon_; }
 
-  private:
+private:
     void tick() {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog == nullptr) {

@@ -40,7 +40,9 @@ struct AnswerCase {
     const char* fields;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FoundFields : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -58,21 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "[00,FEIJAO];[01,CARIOCA TIPO 1];[02,R$];[03,7,99];[04,];"},
         AnswerCase{"NoSpaceBeforeCutMovesAll", "7893;REFRIGERANTECOLA2L;0,5;;", 13,
                    "[00,];[01,REFRIGERANTECOL];[02,R$];[03,0,5];[04,];"},
-        AnswerCase{"NotConfigured", ";Configure o Sistema!;;;", 13, "[00,Configure o];[01,Sistema!];[04,];"},
+        AnswerCase{"NotConfigured", ";Configure o Sistema!;;;", 13,
+                   "[00,Configure o];[01,Sistema!];[04,];"},
         AnswerCase{"ZeroPriceIsNoPrice", "7894;LEITE;0;;", 13, "[00,LEITE];[01,];[04,];"},
         AnswerCase{"DoubleZeroIsNoPrice", "1;A;00;;", 13, "[00,A];[01,];[04,];"},
-        AnswerCase{"DotPriceLosesLeadingZero", "1;A;0.99;;", 13, "[00,A];[01,];[02,R$];[03,.99];[04,];"},
-        AnswerCase{"CommaPriceKeepsZero", "1;A;0,99;;", 13, "[00,A];[01,];[02,R$];[03,0,99];[04,];"},
-        AnswerCase{"ExactlyLimitStaysOnLine1", "1;ABCDEFGHIJKLM;1;;", 13, "[00,ABCDEFGHIJKLM];[01,];[02,R$];[03,0,01];[04,];"},
-        AnswerCase{"OneMoreSplits", "1;ABCDEFGHIJ LMN;1;;", 13, "[00,ABCDEFGHIJ];[01,LMN];[02,R$];[03,0,01];[04,];"},
-        AnswerCase{"Line2CutAt15", "1;AB CDEFGHIJKLMNOPQRSTU;;;", 4, "[00,AB];[01,CDEFGHIJKLMNOPQ];[04,];"},
+        AnswerCase{"DotPriceLosesLeadingZero", "1;A;0.99;;", 13,
+                   "[00,A];[01,];[02,R$];[03,.99];[04,];"},
+        AnswerCase{"CommaPriceKeepsZero", "1;A;0,99;;", 13,
+                   "[00,A];[01,];[02,R$];[03,0,99];[04,];"},
+        AnswerCase{"ExactlyLimitStaysOnLine1", "1;ABCDEFGHIJKLM;1;;", 13,
+                   "[00,ABCDEFGHIJKLM];[01,];[02,R$];[03,0,01];[04,];"},
+        AnswerCase{"OneMoreSplits", "1;ABCDEFGHIJ LMN;1;;", 13,
+                   "[00,ABCDEFGHIJ];[01,LMN];[02,R$];[03,0,01];[04,];"},
+        AnswerCase{"Line2CutAt15", "1;AB CDEFGHIJKLMNOPQRSTU;;;", 4,
+                   "[00,AB];[01,CDEFGHIJKLMNOPQ];[04,];"},
         AnswerCase{"MissingSemicolonsEmptyTheRest", "123;ARROZ", 13, "[00,];[01,];[04,];"},
         AnswerCase{"NoSemicolonAtAll", "123ARROZ", 13, "[00,];[01,];[04,];"},
         AnswerCase{"TrimsControlBytes", "1;\t ARROZ \x01;\x1f 150 ; NOTA\r;", 13,
                    "[00,ARROZ];[01,];[02,R$];[03,1,50];[04,NOTA];"},
         AnswerCase{"ZeroLimit", "1;ARROZ TIPO 1 5KG;;;", 0, "[00,];[01,ARROZ TIPO 1 5K];[04,];"},
         AnswerCase{"NegativeLimit", "1;ARROZ;;;", -3, "[00,];[01,ARROZ];[04,];"},
-        AnswerCase{"BracketPassesUnescaped", "1;A];B;5;;", 13, "[00,A]];[01,];[02,R$];[03,0,0B];[04,5];"},
+        AnswerCase{"BracketPassesUnescaped", "1;A];B;5;;", 13,
+                   "[00,A]];[01,];[02,R$];[03,0,0B];[04,5];"},
         AnswerCase{"FortyDigitPrice", "1;A;1234567890123456789012345678901234567890;;", 13,
                    "[00,A];[01,];[02,R$];[03,1234567890123456789012345678901234567890];[04,];"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
+#include "terminal/CodeEntry.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
-#include "terminal/CodeEntry.h"
 #include "terminal/QueryDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,9 @@ struct KeyCase {
     std::string leftInEntry;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeySequences : public ::testing::TestWithParam<KeyCase> {};
 
@@ -74,17 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeySequences,
     ::testing::Values(
         KeyCase{"FourteenDigitsWithoutCr", {"12345678901234"}, {"12345678901234"}, ""},
-        KeyCase{"CrRightAfterFourteenDigitsIsConsumed", {"12345678901234\r"}, {"12345678901234"}, ""},
+        KeyCase{
+            "CrRightAfterFourteenDigitsIsConsumed", {"12345678901234\r"}, {"12345678901234"}, ""},
         KeyCase{"ByteAfterCodeInSameBlockIsLost", {"123\r456\r"}, {"123", "56"}, ""},
         KeyCase{"CrAloneDispatchesEmptyCode", {"\r"}, {""}, ""},
         KeyCase{"DelAloneDispatchesByte127", {"\x7f"}, {"\x7f"}, ""},
         KeyCase{"DelAfterDigitsEmptiesEntry", {"12\x7f"}, {}, ""},
-        KeyCase{"DelAfterDigitsThenMore", {"12\x7f" "34\r"}, {"34"}, ""},
+        KeyCase{"DelAfterDigitsThenMore",
+                {"12\x7f"
+                 "34\r"},
+                {"34"},
+                ""},
         KeyCase{"BackspaceErasesLast", {"123\b"}, {}, "12"},
         KeyCase{"BackspaceOnNothingDoesNothing", {"\b\b1"}, {}, "1"},
         KeyCase{"LettersAndOthersIgnored", {"12A3 -\xe7\r"}, {"123"}, ""},
         KeyCase{"CodeSplitOverReads", {"78", "9", "1\r"}, {"7891"}, ""},
-        KeyCase{"KeyZeroWhileCollectingChangesNothing", {std::string("12\0\0" "3", 5)}, {}, "123"},
+        KeyCase{"KeyZeroWhileCollectingChangesNothing",
+                {std::string("12\0\0"
+                             "3",
+                             5)},
+                {},
+                "123"},
         KeyCase{"FifteenthDigitStartsNothing", {"123456789012345"}, {"12345678901234"}, ""},
         KeyCase{"NextBlockStartsFresh", {"1\r", "2\r"}, {"1", "2"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });

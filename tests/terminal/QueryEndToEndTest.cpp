@@ -14,16 +14,22 @@ namespace {
 constexpr int Screen = 1053;
 
 std::string tableIni(TempFolder& folder, const std::string& extra = "") {
-    folder.write("produtos.txt", "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n"
-                                 "7892;FEIJAO CARIOCA TIPO 1;00799;\r\n"
-                                 "7895;" + std::string(200, 'D') + ";40;\r\n"
-                                 "7896;PRECO LONGO;1234567890123456789012345678901234567890;\r\n");
+    folder.write("produtos.txt",
+                 "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n"
+                 "7892;FEIJAO CARIOCA TIPO 1;00799;\r\n"
+                 "7895;" +
+                     std::string(200, 'D') +
+                     ";40;\r\n"
+                     "7896;PRECO LONGO;1234567890123456789012345678901234567890;\r\n");
     return "[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("produtos.txt") +
            "\r\n[Mensagem]\r\nConsulta=2\r\nStandby=3\r\n" + extra;
 }
 
 struct Query : ::testing::Test {
-    Query() : t("", [](TempFolder& f) { f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + tableIni(f)); }) {}
+    Query()
+        : t("", [](TempFolder& f) {
+              f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + tableIni(f));
+          }) {}
     std::string expected(int screen, const std::string& fields) {
         return ExpectedBitmap(t.folder.path(), screen, fields);
     }
@@ -65,11 +71,15 @@ TEST_F(Query, LongDescriptionsAndPricesStillGiveOneScreen) {
     LoopbackClient terminal(QStringLiteral("127.0.0.41"), t.port());
     terminal.take(29);
     terminal.send("7895\r");
-    EXPECT_EQ(terminal.take(Screen), expected(1, "[00,];[01,DDDDDDDDDDDDDDD];[02,R$];[03,0,40];[04,];"));
+    EXPECT_EQ(terminal.take(Screen),
+              expected(1, "[00,];[01,DDDDDDDDDDDDDDD];[02,R$];[03,0,40];[04,];"));
     terminal.send("7896\r");
     const std::string longPrice = terminal.take(Screen);
-    EXPECT_EQ(longPrice,
-              expected(1, "[00,PRECO LONGO];[01,];[02,R$];[03,1234567890123456789012345678901234567890];[04,];"));
+    EXPECT_EQ(
+        longPrice,
+        expected(
+            1,
+            "[00,PRECO LONGO];[01,];[02,R$];[03,1234567890123456789012345678901234567890];[04,];"));
 }
 
 TEST_F(Query, UnreadableBackgroundShowsTheFailureText) {

@@ -1,4 +1,4 @@
-#include "ProductList.h"  // brevindo's own logic, driven here against the real relay
+#include "ProductList.h" // brevindo's own logic, driven here against the real relay
 #include "SearchClient.h"
 #include "support/ExpectedScreens.h"
 #include "support/Loopback.h"
@@ -18,18 +18,20 @@ struct Relay : ::testing::Test {
         : t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\nPermitidos=" + permitidos +
             "\r\n[Mensagem]\r\nConsulta=4\r\n") {}
     std::string found(const std::string& answer) {
-        return ExpectedBitmap(t.folder.path(), 1, answer_format::FoundScreenFields(answer, 13, "R$"));
+        return ExpectedBitmap(t.folder.path(), 1,
+                              answer_format::FoundScreenFields(answer, 13, "R$"));
     }
     std::unique_ptr<LoopbackClient> terminal(int last) {
-        auto client = std::make_unique<LoopbackClient>(
-            QStringLiteral("127.0.0.%1").arg(last), t.port());
+        auto client =
+            std::make_unique<LoopbackClient>(QStringLiteral("127.0.0.%1").arg(last), t.port());
         EXPECT_TRUE(client->waitFor(29));
         client->clear();
         t.service->StopStandby(); // only answers reach the terminal
         return client;
     }
     std::unique_ptr<LoopbackClient> program(const char* from = "127.0.0.1") {
-        auto client = std::make_unique<LoopbackClient>(QString::fromLatin1(from), t.service->relayPort());
+        auto client =
+            std::make_unique<LoopbackClient>(QString::fromLatin1(from), t.service->relayPort());
         EXPECT_TRUE(client->connected());
         Pump(30);
         return client;
@@ -67,7 +69,8 @@ TEST_F(Relay, RequestsGoToTheNewestProgramAndRepliesReachTheirSlot) {
     EXPECT_EQ(a->take(Screen), found("123;ARROZ;990;OFERTA;"));
     EXPECT_EQ(t.service->table().DisplayTimer[0], 4);
     newer->send("1;777;;;;"); // a slot that asked nothing: shown all the same
-    EXPECT_EQ(b->take(Screen), ExpectedBitmap(t.folder.path(), 0, t.service->screens().entry(0).MSG));
+    EXPECT_EQ(b->take(Screen),
+              ExpectedBitmap(t.folder.path(), 0, t.service->screens().entry(0).MSG));
 
     for (const char* ignored : {"32;123;A;1;B;", "x;123;A;1;B;", ";123;A;1;B;"}) {
         newer->send(ignored);
@@ -130,7 +133,8 @@ TEST_F(Relay, BrevindoAnswersFromItsProductFile) {
     a->send("7891\r");
     EXPECT_EQ(a->take(Screen), found("7891;ARROZ TIPO 1 5KG;2490;OFERTA;"));
     a->send("4242\r");
-    EXPECT_EQ(a->take(Screen), ExpectedBitmap(t.folder.path(), 0, t.service->screens().entry(0).MSG));
+    EXPECT_EQ(a->take(Screen),
+              ExpectedBitmap(t.folder.path(), 0, t.service->screens().entry(0).MSG));
     client.Fechar();
 }
 

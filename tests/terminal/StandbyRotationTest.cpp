@@ -1,7 +1,7 @@
+#include "terminal/StandbyRotation.h"
 #include "support/ExpectedScreens.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
-#include "terminal/StandbyRotation.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,13 @@ std::string standbyFile(const std::string& text) {
 struct Rotation : ::testing::Test {
     // A service whose folder holds the given standby files before it starts.
     void start(const std::vector<std::string>& standbyNames, const std::string& ini = "") {
-        t = std::make_unique<TestService>(ini + "[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nStandby=2\r\n",
-                                          [&](TempFolder& folder) {
-                                              for (const std::string& name : standbyNames) {
-                                                  folder.write("Telas/" + name, standbyFile(name));
-                                              }
-                                          });
+        t = std::make_unique<TestService>(
+            ini + "[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nStandby=2\r\n",
+            [&](TempFolder& folder) {
+                for (const std::string& name : standbyNames) {
+                    folder.write("Telas/" + name, standbyFile(name));
+                }
+            });
         ASSERT_TRUE(t->started);
     }
     std::unique_ptr<LoopbackClient> connect(int n) {
@@ -126,7 +127,8 @@ TEST(StandbySteps, LanguagesAndUnknownCodes) {
         }
     }
     EXPECT_EQ(standby::StandbyTexts[2], "[03,           READ    ];[04,       PRODUCT];");
-    EXPECT_EQ(standby::StandbyTexts[5], "[03,******************************];[04,        PLINVARD     ];");
+    EXPECT_EQ(standby::StandbyTexts[5],
+              "[03,******************************];[04,        PLINVARD     ];");
 }
 
 TEST_F(Rotation, ConsultaZeroKeepsTheAnswerUntilTheNextCode) {
@@ -158,7 +160,8 @@ TEST_F(Rotation, ReconnectedTerminalResumesAtItsSavedScreen) {
 TEST_F(Rotation, RefusedConnectionIsSkipped) {
     start({"Tela_Grafica_1.cfg"});
     for (int slot = 0; slot < MaxTerminals; ++slot) {
-        t->service->tableForTest().Terminals[slot] = {"10.9.9." + std::to_string(slot), static_cast<std::uint8_t>(slot)};
+        t->service->tableForTest().Terminals[slot] = {"10.9.9." + std::to_string(slot),
+                                                      static_cast<std::uint8_t>(slot)};
     }
     LoopbackClient refused(QStringLiteral("127.0.0.7"), t->port());
     ASSERT_TRUE(WaitUntil([&] { return t->service->server().connectionCount() == 1; }));

@@ -9,7 +9,9 @@ namespace {
 const std::string ClearScreen = "\x1b[H\x1b[J";
 const std::string Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
 
-QString address(int n) { return QStringLiteral("127.0.0.%1").arg(n); }
+QString address(int n) {
+    return QStringLiteral("127.0.0.%1").arg(n);
+}
 
 // Connects a terminal from 127.0.0.n and reads its clear screen and greeting.
 std::unique_ptr<LoopbackClient> connectTerminal(TestService& t, int n) {
@@ -90,9 +92,7 @@ TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
     TestService t;
     EXPECT_FALSE(t.service->SendText(0, "x"));
     EXPECT_FALSE(t.service->serverForTest().SendBuffer(31, "x", 1));
-    {
-        auto client = connectTerminal(t, 5);
-    }
+    { auto client = connectTerminal(t, 5); }
     WaitUntil([&] { return t.service->server().connectionCount() == 0; });
     const TerminalTable before = t.service->table();
     EXPECT_FALSE(t.service->SendText(0, "x"));
@@ -132,8 +132,9 @@ TEST(TerminalServer, PortInUseFailsToStart) {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
     TempFolder folder;
-    folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(occupant.serverPort()) +
-                                         "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    folder.write("Configuracao.ini",
+                 "[Programa]\r\nPorta=" + std::to_string(occupant.serverPort()) +
+                     "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     TerminalService service(folder.path());
     EXPECT_FALSE(service.Start());
     EXPECT_FALSE(service.server().isListening());

@@ -83,7 +83,8 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& princip
     EditorHasUnsavedChanges = [this] { return TabSheet2->HasUnsavedChanges(); };
     EditorSave = [this] { TabSheet2->Save(); };
     EditorRefreshFileLists = [this] { TabSheet2->RefreshFileLists(); };
-    connect(TabSheet2, &MessageTab::RefreshRequested, this, [this] { principal_.tbRefreshClick(); });
+    connect(TabSheet2, &MessageTab::RefreshRequested, this,
+            [this] { principal_.tbRefreshClick(); });
     connect(TabSheet2, &MessageTab::ScreenFilesEmptied, this,
             [this] { service_.EmptyScreenSet(); });
     // The UDP status line speaks of the last press only while its tab stays in view.
@@ -139,7 +140,8 @@ void TfmConfiguracao::FormActivate() {
         TabSheet1->loadFields(settings::LoadSettingsFields(service_.folder()));
     }
     SavedPortText = TabSheet1->edPorta->text();
-    Viewer->SetTablePath(QString::fromStdString(win1252::toLocalPath(TabSheet1->fields().TabelaPath)));
+    Viewer->SetTablePath(
+        QString::fromStdString(win1252::toLocalPath(TabSheet1->fields().TabelaPath)));
     if (EditorRefreshFileLists) {
         EditorRefreshFileLists();
     }
