@@ -6,6 +6,7 @@
 #include "terminal/AnswerFormat.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +137,41 @@ TEST_F(Relay, BrevindoAnswersFromItsProductFile) {
     EXPECT_EQ(a->take(Screen),
               ExpectedBitmap(t.folder.path(), 0, t.service->screens().entry(0).MSG));
     client.Fechar();
+}
+
+} // namespace
+
+namespace {
+
+// Hundreds of programs connected at once, the newest of them never reading what it is sent:
+// the requests pile up in its bounded send queue, and the terminals keep being served.
+TEST_F(Relay, ManyProgramsAndOneThatNeverReads) {
+    auto a = terminal(56);
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 300; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost(QHostAddress::LocalHost, t.service->relayPort());
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(crowd.begin(), crowd.end(), [](const auto& s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        });
+    }));
+    auto deaf = program(); // the newest: takes every request and reads none
+    deaf->socket().setReadBufferSize(1);
+    for (int i = 0; i < 2000; ++i) {
+        a->send("1234567890123\r");
+        if (i % 100 == 0) {
+            Pump(5);
+        }
+    }
+    Pump(100);
+    auto replying = program(); // newer still: answers
+    a->clear();
+    a->send("9\r");
+    ASSERT_TRUE(replying->waitFor(3));
+    replying->send("0;9;FEIJAO;799;;");
+    EXPECT_EQ(a->take(Screen, 10000), found("9;FEIJAO;799;;"));
 }
 
 } // namespace
