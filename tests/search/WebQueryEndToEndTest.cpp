@@ -67,4 +67,16 @@ TEST_F(WebQuery, NewerCodeOnTheSameTerminalSupersedesThePendingOne) {
     EXPECT_TRUE(client->received().isEmpty()) << client->received().size() << " bytes";
 }
 
+// The same terminal connects again while its code is pending: the older request's answer
+// (here its failure after the limit) never reaches the new connection.
+TEST_F(WebQuery, AnAnswerPendingForAReconnectedTerminalIsDropped) {
+    ASSERT_TRUE(t.started);
+    auto first = terminal("127.0.0.63");
+    first->send("111\r");
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 1; }));
+    LoopbackClient again(QStringLiteral("127.0.0.63"), t.port());
+    Pump(2500); // past the first request's limit, and past the first standby screen
+    EXPECT_EQ(again.received().size(), 29 + Screen) << "the greeting and one standby screen";
+}
+
 } // namespace
