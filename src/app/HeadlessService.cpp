@@ -1,6 +1,5 @@
 #include "app/HeadlessService.h"
 
-#include "language/LanguageFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "terminal/TerminalService.h"
@@ -100,7 +99,6 @@ int Run(const std::string& folder, bool timestamps) {
     try {
         // The language as the windowed start loads it, without asking: a stored code other
         // than 9, 10 or 11 runs in Portuguese, and Configuracao.ini is not written.
-        language::CreateLanguageFolder(folder);
         service.UseLanguage(service.settings().Linguagem);
         if (!service.Start()) {
             std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n", service.failedPort(),

@@ -4,6 +4,7 @@
 #include "gui/ComponentKinds.h"
 #include "gui/PrincipalImages.h"
 #include "gui/QtTranslations.h"
+#include "gui/WidgetText.h"
 #include "gui/configuration/TfmConfiguracao.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
@@ -32,15 +33,12 @@
 
 namespace {
 
+using gui::design;
+
 // Pictures of the image list that the window's state is recorded in.
 constexpr int ServersOnImage = 3;
 constexpr int ServersOffImage = 4;
 constexpr const char* ImageProperty = "imageIndex";
-
-// Texts of the window's design (Windows-1252), before a language is applied.
-QString design(const char* win1252Text) {
-    return win1252::toUnicode(win1252Text);
-}
 
 } // namespace
 

@@ -6,10 +6,7 @@
 #include "gui/SplashTexts.h"
 #include "gui/TfmPrincipal.h"
 #include "gui/TfmSetup.h"
-#include "language/LanguageFiles.h"
-#include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
-#include "settings/SettingsFile.h"
 #include "terminal/TerminalService.h"
 
 #include <QFrame>
@@ -138,23 +135,18 @@ void TfmSplash::buildLook() {
 }
 
 void TfmSplash::chooseLanguage() {
-    const std::string& folder = service_.folder();
-    language::CreateLanguageFolder(folder);
     languageCode_ = service_.settings().Linguagem;
     if (service_.settings().LanguageChosen) {
         service_.UseLanguage(languageCode_);
-        gui::UseQtTranslations(languageCode_);
-        return;
+    } else {
+        // First start, or no valid code stored: ask once, and keep the answer for next time.
+        {
+            TfmSetup setup;
+            setup.exec();
+            languageCode_ = setup.LanguageCode();
+        }
+        service_.ChooseLanguage(languageCode_);
     }
-    // First start, or no valid code stored: ask once, and keep the answer for next time.
-    {
-        TfmSetup setup;
-        setup.exec();
-        languageCode_ = setup.LanguageCode();
-    }
-    WriteProfileString(folder + settings::FileName, settings::keys::Linguagem.section,
-                       settings::keys::Linguagem.name, std::to_string(languageCode_));
-    service_.UseLanguage(languageCode_);
     gui::UseQtTranslations(languageCode_);
 }
 

@@ -1,7 +1,6 @@
 #include "search/SearchSystems.h"
 
 #include "platform/Win1252.h"
-#include "search/ProductTable.h"
 
 #include <QEventLoop>
 

@@ -54,10 +54,6 @@ QTcpSocket* TerminalServer::connectionOf(int slot) const {
                                                                                    : nullptr;
 }
 
-bool TerminalServer::CanTake(int slot) const {
-    return ServerSocket::canTake(connectionOf(slot));
-}
-
 std::vector<int> TerminalServer::ConnectedSlots() const {
     std::vector<int> result;
     for (int i = 0; i < socket_.connectionCount(); ++i) {

@@ -55,8 +55,6 @@ public:
     void RenderScreen(int slot, int screen, const std::string& fields);
     void ShowAnswer(int slot, const std::string& answer) override;
     void ShowOffline(int slot) override;
-    // Whether slot has a live connection that can take a screen now.
-    bool CanTake(int slot) const;
     // The slots of the live terminal connections, in order of arrival.
     std::vector<int> ConnectedSlots() const;
 

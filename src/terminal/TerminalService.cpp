@@ -58,6 +58,10 @@ void TerminalService::SwitchLanguage(int code) {
     } catch (const std::exception&) {
         // A screen file that cannot be written keeps its language; the switch goes on.
     }
+    ChooseLanguage(code);
+}
+
+void TerminalService::ChooseLanguage(int code) {
     WriteProfileString(folder_ + settings::FileName, settings::keys::Linguagem.section,
                        settings::keys::Linguagem.name, std::to_string(code));
     UseLanguage(code);

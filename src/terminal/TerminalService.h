@@ -37,8 +37,9 @@ public:
     // Loads the message tables of code (writing missing language files first) and makes it
     // the language in force. Called at start-up with the stored code, and by a switch.
     void UseLanguage(int code);
-    // The language switch: the answer screens change language, [Programa] Linguagem is
-    // written and the language's messages are loaded.
+    // The first start's choice: [Programa] Linguagem is written and the language is used.
+    void ChooseLanguage(int code);
+    // The language switch: the answer screens change language, then as ChooseLanguage.
     void SwitchLanguage(int code);
     // The end of the main window empties the message tables.
     void ClearMessages() { messages_.clear(); }
@@ -84,10 +85,6 @@ public:
     TerminalTable& tableForTest() { return table_; }
     ScreenSet& screensForTest() { return screens_; }
     TerminalServer& serverForTest() { return server_; }
-
-    // Output to a slot's terminal, for the answers of search systems that reply later.
-    bool SendText(int slot, const std::string& text) { return server_.SendText(slot, text); }
-    void ShowAnswer(int slot, const std::string& answer) { server_.ShowAnswer(slot, answer); }
 
     const std::vector<std::string>& connectionLog() const { return server_.connectionLog(); }
     void AppendLog(const std::string& line) { server_.AppendLog(line); }

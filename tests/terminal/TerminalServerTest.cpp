@@ -56,7 +56,7 @@ TEST(TerminalServer, ReconnectFromKnownAddressClosesTheOlderConnection) {
     EXPECT_EQ(table.DisplayTimer[1], 1);
     EXPECT_EQ(table.FirstFreeSlot(), 2);
     // Sends reach the newer connection.
-    EXPECT_TRUE(t.service->SendText(1, "X"));
+    EXPECT_TRUE(t.service->serverForTest().SendText(1, "X"));
     EXPECT_EQ(second->take(1), "X");
     WaitUntil([&] { return t.service->connectionLog().size() == 2; });
     EXPECT_EQ(t.service->connectionLog(),
@@ -90,12 +90,12 @@ TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
 
 TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
     TestService t;
-    EXPECT_FALSE(t.service->SendText(0, "x"));
+    EXPECT_FALSE(t.service->serverForTest().SendText(0, "x"));
     EXPECT_FALSE(t.service->serverForTest().SendBuffer(31, "x", 1));
     { auto client = connectTerminal(t, 5); }
     WaitUntil([&] { return t.service->server().connectionCount() == 0; });
     const TerminalTable before = t.service->table();
-    EXPECT_FALSE(t.service->SendText(0, "x"));
+    EXPECT_FALSE(t.service->serverForTest().SendText(0, "x"));
     const TerminalTable& after = t.service->table();
     EXPECT_EQ(after.Terminals[0].Address, before.Terminals[0].Address);
     EXPECT_EQ(after.DisplayTimer, before.DisplayTimer);
@@ -180,7 +180,7 @@ TEST(TerminalServer, SurvivesFloodChurnAndResets) {
     Pump(200);
     EXPECT_TRUE(steady->connected());
     steady->clear();
-    EXPECT_TRUE(t.service->SendText(0, "ok"));
+    EXPECT_TRUE(t.service->serverForTest().SendText(0, "ok"));
     EXPECT_EQ(steady->take(2), "ok");
     ASSERT_TRUE(WaitUntil([&] { return t.service->server().connectionCount() == 1; }));
 }
@@ -192,7 +192,7 @@ TEST(TerminalServer, PeerThatNeverReadsDoesNotGrowTheSendQueueWithoutBound) {
     QObject::disconnect(&client->socket(), &QTcpSocket::readyRead, nullptr, nullptr);
     const std::string screen(1053, 'S');
     for (int i = 0; i < 20000; ++i) { // about 21 MB offered
-        t.service->SendText(0, screen);
+        t.service->serverForTest().SendText(0, screen);
         if (i % 100 == 0) {
             QCoreApplication::processEvents();
         }

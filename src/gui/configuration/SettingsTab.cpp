@@ -1,5 +1,6 @@
 #include "gui/configuration/SettingsTab.h"
 
+#include "gui/WidgetText.h"
 #include "platform/Win1252.h"
 #include "settings/SettingsTabRules.h"
 
@@ -17,10 +18,8 @@
 
 namespace {
 
-// Texts of the tab's design (Windows-1252), before a language is applied.
-QString design(const char* win1252Text) {
-    return win1252::toUnicode(win1252Text);
-}
+using gui::design;
+using gui::text;
 
 template <typename T> T* named(QWidget* parent, const char* name) {
     auto* widget = new T(parent);
@@ -40,10 +39,6 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0) {
         e->setMaxLength(maxLength);
     }
     return e;
-}
-
-std::string text(const QLineEdit* box) {
-    return win1252::fromUnicode(box->text());
 }
 
 void setBox(QLineEdit* box, const std::string& value) {

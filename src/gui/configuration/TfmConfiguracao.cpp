@@ -1,5 +1,6 @@
 #include "gui/configuration/TfmConfiguracao.h"
 
+#include "gui/WidgetText.h"
 #include "gui/configuration/MessageTab.h"
 #include "gui/configuration/ProductTableViewer.h"
 
@@ -27,9 +28,7 @@
 
 namespace {
 
-QString design(const char* win1252Text) {
-    return win1252::toUnicode(win1252Text);
-}
+using gui::design;
 
 // How long a tool tip stays visible, for every widget of the program.
 constexpr int ToolTipMs = 8000;

@@ -1,5 +1,6 @@
 #include "gui/configuration/UdpTab.h"
 
+#include "gui/WidgetText.h"
 #include "platform/Win1252.h"
 #include "settings/NetworkSetup.h"
 
@@ -16,13 +17,8 @@
 
 namespace {
 
-QString design(const char* win1252Text) {
-    return win1252::toUnicode(win1252Text);
-}
-
-std::string text(const QLineEdit* box) {
-    return win1252::fromUnicode(box->text());
-}
+using gui::design;
+using gui::text;
 
 } // namespace
 
