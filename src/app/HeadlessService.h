@@ -5,8 +5,10 @@
 
 class TerminalService;
 
-// plinvard --headless: the service without windows. Connection-log lines go to standard
-// output, with a time stamp unless timestamps is false (the journal stamps its own lines).
+// plinvard --headless: the service without windows. One line per connection event or
+// notice goes to standard output (a terminal accepted, a connection gone, a line added to
+// the connection log), with a time stamp unless timestamps is false (the journal stamps
+// its own lines).
 // SIGINT and SIGTERM stop the event loop cleanly; SIGHUP runs the refresh of the main
 // window (Configuracao.ini and the screens read again) with every terminal kept connected.
 namespace headless {

@@ -1,8 +1,19 @@
 #include "platform/ServerSocket.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 ServerSocket::ServerSocket(QObject* parent) : QObject(parent) {
     server_.setMaxPendingConnections(64);
+    acceptPause_.setSingleShot(true);
+    acceptPause_.setInterval(AcceptPauseMs);
     connect(&server_, &QTcpServer::newConnection, this, &ServerSocket::onNewConnection);
+    connect(&server_, &QTcpServer::acceptError, this, &ServerSocket::onAcceptError);
+    connect(&acceptPause_, &QTimer::timeout, this, &ServerSocket::resumeIfDescriptorsFree);
 }
 
 ServerSocket::~ServerSocket() {
@@ -16,7 +27,12 @@ bool ServerSocket::open() {
     if (port_ < 0 || port_ > 65535) {
         return false;
     }
-    return server_.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port_));
+    if (!server_.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port_))) {
+        return false;
+    }
+    // Without a reserve (none could be opened) the checks below still pause in time.
+    takeReserve();
+    return true;
 }
 
 QString ServerSocket::errorString() const {
@@ -27,6 +43,8 @@ QString ServerSocket::errorString() const {
 }
 
 void ServerSocket::close() {
+    acceptPause_.stop();
+    releaseReserve();
     server_.close();
     // Closing raises each connection's disconnection, which removes it from the list.
     while (!connections_.isEmpty()) {
@@ -79,6 +97,102 @@ bool ServerSocket::send(QTcpSocket* socket, const char* data, qint64 count) {
     return true;
 }
 
+void ServerSocket::abortConnection(QTcpSocket* socket) {
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor != -1) {
+        // A zero linger time makes the close a reset: the kernel drops the unsent bytes
+        // instead of keeping them, for a peer that never reads them, long after the close.
+        const linger reset{1, 0};
+        ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    socket->abort();
+}
+
+void ServerSocket::closeConnection(QTcpSocket* socket) {
+    const qintptr descriptor = socket->socketDescriptor();
+    int unsent = 0;
+    if (descriptor != -1 && ::ioctl(static_cast<int>(descriptor), SIOCOUTQ, &unsent) != 0) {
+        unsent = 0;
+    }
+    if (socket->bytesToWrite() > 0 || unsent > 0) {
+        abortConnection(socket);
+        return;
+    }
+    socket->close();
+}
+
+bool ServerSocket::takeReserve() {
+    if (reserve_ < 0) {
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    return reserve_ >= 0;
+}
+
+void ServerSocket::releaseReserve() {
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+        reserve_ = -1;
+    }
+}
+
+bool ServerSocket::descriptorToSpare() const {
+    const int probe = reserve_ >= 0 ? ::fcntl(reserve_, F_DUPFD_CLOEXEC, 0)
+                                    : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) {
+        return errno != EMFILE && errno != ENFILE;
+    }
+    ::close(probe);
+    return true;
+}
+
+void ServerSocket::pauseForDescriptors(bool acceptFailed) {
+    server_.pauseAccepting();
+    acceptPause_.start();
+    if (!acceptFailed) {
+        // Called from within the listener's accept loop, which goes on accepting until an
+        // accept fails: the reserve is given back only once that loop has returned, so
+        // that its next accept fails (and drops its connection, below) instead of taking
+        // the descriptor meant for the process.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (acceptPause_.isActive()) {
+                    releaseReserve();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    releaseReserve();
+    if (server_.socketDescriptor() != -1) {
+        const int dropped = ::accept4(static_cast<int>(server_.socketDescriptor()), nullptr,
+                                      nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (dropped >= 0) {
+            ::close(dropped);
+        }
+    }
+}
+
+void ServerSocket::resumeIfDescriptorsFree() {
+    if (!server_.isListening()) {
+        return;
+    }
+    if (!takeReserve() || !descriptorToSpare()) {
+        releaseReserve(); // still short: the one free descriptor stays with the process
+        acceptPause_.start();
+        return;
+    }
+    server_.resumeAccepting();
+}
+
+void ServerSocket::onAcceptError(QAbstractSocket::SocketError error) {
+    // Out of descriptors (EMFILE, ENFILE) or kernel memory: retrying at once would only
+    // fail again, as fast as the loop can turn.
+    if (error == QAbstractSocket::SocketResourceError) {
+        pauseForDescriptors(true);
+    }
+}
+
 void ServerSocket::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setReadBufferSize(ReadBufferLimit);
@@ -96,6 +210,14 @@ void ServerSocket::onNewConnection() {
                 });
         emit accepted(socket);
     }
+    if (!server_.isListening()) {
+        return;
+    }
+    if (acceptPause_.isActive()) {
+        server_.pauseAccepting(); // taking a pending connection turned accepting back on
+    } else if (!descriptorToSpare()) {
+        pauseForDescriptors(false);
+    }
 }
 
 void ServerSocket::onDisconnected(QTcpSocket* socket) {
@@ -104,8 +226,8 @@ void ServerSocket::onDisconnected(QTcpSocket* socket) {
         return;
     }
     connections_.removeAt(position);
-    addresses_.remove(socket);
+    const std::string address = addresses_.take(socket);
     socket->disconnect(this);
     socket->deleteLater();
-    emit disconnected(socket);
+    emit disconnected(socket, address);
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <string>
 
 // An event-driven, non-blocking TCP server with the list of its live connections in order
@@ -12,6 +13,14 @@
 // accepted (the new connection is already last in the list), readable, disconnected and
 // error. A connection that is closed reports an empty address and leaves the list as
 // soon as its disconnection is delivered.
+//
+// The listener never takes the process's last file descriptor. While it accepts, it holds
+// one descriptor in reserve; an accept that leaves no descriptor beyond the reserve, or
+// that fails for lack of one, pauses accepting and gives the reserve back, so that what
+// the connections already made need (the product table, the query log) can still be
+// opened. A connection whose accept failed is accepted with the reserve and closed at
+// once, so its peer learns at once instead of waiting in the backlog. Accepting resumes
+// once a descriptor beyond the reserve is free again, checked every AcceptPauseMs.
 class ServerSocket : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +32,8 @@ public:
     // Bytes queued for sending to one connection beyond which further sends are dropped,
     // as a full non-blocking send buffer drops them.
     static constexpr qint64 WriteBufferLimit = 256 * 1024;
+    // How long accepting waits after running out of file descriptors before it checks again.
+    static constexpr int AcceptPauseMs = 250;
 
     explicit ServerSocket(QObject* parent = nullptr);
     ~ServerSocket() override;
@@ -51,6 +62,12 @@ public:
     // Writes all bytes unless the connection's send queue is over WriteBufferLimit, in
     // which case the bytes are dropped. Returns false only when the connection is gone.
     static bool send(QTcpSocket* socket, const char* data, qint64 count);
+    // Drops the connection at once with a reset: whatever is still queued for it, here or
+    // in the kernel, is discarded with it, and its disconnection is delivered now.
+    static void abortConnection(QTcpSocket* socket);
+    // Closes the connection for good: gracefully when nothing is left to send, otherwise
+    // as abortConnection (a queue that a peer does not read would hold it for ever).
+    static void closeConnection(QTcpSocket* socket);
     // Whether bytes sent now would be queued rather than dropped.
     static bool canTake(const QTcpSocket* socket) {
         return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState &&
@@ -60,14 +77,26 @@ public:
 signals:
     void accepted(QTcpSocket* socket);
     void readable(QTcpSocket* socket);
-    void disconnected(QTcpSocket* socket);
+    // address: the one the connection was accepted from (it reports none once closed).
+    void disconnected(QTcpSocket* socket, const std::string& address);
     void failed(QTcpSocket* socket, QAbstractSocket::SocketError error);
 
 private:
     void onNewConnection();
     void onDisconnected(QTcpSocket* socket);
+    void onAcceptError(QAbstractSocket::SocketError error);
+    // Pauses accepting and gives the reserve back; after a failed accept, also accepts
+    // and closes the connection whose accept failed.
+    void pauseForDescriptors(bool acceptFailed);
+    void resumeIfDescriptorsFree();
+    // Whether one descriptor beyond the reserve can be opened now.
+    bool descriptorToSpare() const;
+    bool takeReserve();
+    void releaseReserve();
 
     QTcpServer server_;
+    QTimer acceptPause_;
+    int reserve_ = -1;
     QList<QTcpSocket*> connections_;
     QHash<const QTcpSocket*, std::string> addresses_;
     int port_ = 0;

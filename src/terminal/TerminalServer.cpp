@@ -15,6 +15,14 @@ constexpr const char* Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
 constexpr qint64 MaxReadBlock = 64;
 // Shown after a clear screen when an answer cannot be drawn; the same in every language.
 constexpr const char* SearchFailedText = "Falha na pesquisa!";
+// The event line of a connection that closed, before its address.
+constexpr const char* DisconnectedEvent = "Disconnected: ";
+
+std::string logLine(int position, const std::string& address) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%2.2d", position);
+    return std::string(number) + " - " + address;
+}
 
 } // namespace
 
@@ -124,22 +132,34 @@ void TerminalServer::ClearLog() {
     emit logCleared();
 }
 
-void TerminalServer::AppendLog(const std::string& line) {
+void TerminalServer::addLogLine(const std::string& line) {
     log_.push_back(line);
     emit logLineAdded(win1252::toUnicode(line));
+}
+
+void TerminalServer::AppendLog(const std::string& line) {
+    addLogLine(line);
+    emit logEvent(win1252::toUnicode(line));
 }
 
 void TerminalServer::RefreshConnectionLog() {
     ClearLog();
     for (int i = 0; i < socket_.connectionCount(); ++i) {
         const std::string address = socket_.remoteAddress(socket_.connection(i));
-        if (address.empty()) {
-            continue;
+        if (!address.empty()) {
+            addLogLine(logLine(i, address));
         }
-        char number[16];
-        std::snprintf(number, sizeof number, "%2.2d", i);
-        AppendLog(std::string(number) + " - " + address);
     }
+}
+
+void TerminalServer::holdRefused(QTcpSocket* socket) {
+    if (refused_.size() >= MaxRefused) {
+        // The oldest goes: it has had the longest to give up, and the newest, which may be
+        // a terminal trying again right now, is held as every refused connection is.
+        // Its disconnection is delivered now and takes it off the list.
+        ServerSocket::abortConnection(refused_.first());
+    }
+    refused_.append(socket);
 }
 
 void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
@@ -152,7 +172,8 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
     if (slot == NoSlot) {
         slot = table_.FirstFreeSlot();
         if (slot == NoSlot) {
-            // Table full: neither closed, recorded nor greeted; its bytes are never read.
+            // Table full: neither closed, recorded nor greeted; its bytes are ignored.
+            holdRefused(socket);
             AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address);
             return;
         }
@@ -161,8 +182,10 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
     } else if (QTcpSocket* older = live_[static_cast<std::size_t>(slot)];
                older != nullptr && older != socket) {
         // The same terminal again: its older connection goes, so sends reach the new one.
+        // What is still queued for it is of no use to anyone: it is dropped with it rather
+        // than keep the connection open for as long as the peer does not read.
         slotOf_.remove(older);
-        older->close();
+        ServerSocket::closeConnection(older);
     }
     live_[static_cast<std::size_t>(slot)] = socket;
     slotOf_.insert(socket, slot);
@@ -173,6 +196,10 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
     TerminalKey(slot, 0);
     emit terminalAccepted();
     RefreshConnectionLog();
+    if (const int position = socket_.positionOf(socket);
+        position >= 0 && !socket_.remoteAddress(socket).empty()) {
+        emit logEvent(win1252::toUnicode(logLine(position, address)));
+    }
 }
 
 void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
@@ -181,7 +208,12 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
     }
     const auto found = slotOf_.constFind(socket);
     if (found == slotOf_.constEnd()) {
-        return; // a refused connection: its bytes stay unread
+        // A refused connection: its bytes are read and dropped. Left unread they would
+        // fill the read buffer, after which the peer's close would never be seen.
+        char scratch[ServerSocket::ReadBufferLimit];
+        while (socket->read(scratch, sizeof scratch) > 0) {
+        }
+        return;
     }
     const int slot = *found;
     // A terminal sends a few bytes a scan. A peer that floods codes gets them handled one
@@ -204,8 +236,9 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
     TerminalKey(slot, 0);
 }
 
-void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket) {
+void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket, const std::string& address) {
     readsPending_.remove(socket);
+    refused_.removeOne(socket);
     const auto found = slotOf_.constFind(socket);
     if (found != slotOf_.constEnd()) {
         if (live_[static_cast<std::size_t>(*found)] == socket) {
@@ -215,6 +248,7 @@ void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket) {
         slotOf_.erase(found);
     }
     RefreshConnectionLog();
+    emit logEvent(win1252::toUnicode(DisconnectedEvent + address));
 }
 
 void TerminalServer::ServerSocket1ClientError(QTcpSocket* socket) {

@@ -10,6 +10,7 @@
 #include "terminal/QueryDispatcher.h"
 #include "terminal/TerminalTable.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <array>
@@ -24,6 +25,10 @@
 class TerminalServer : public QObject, public AnswerDisplay {
     Q_OBJECT
 public:
+    // Connections refused for a full table that are held open at most; past it the
+    // oldest of them is dropped, so a stream of strangers cannot use up the descriptors.
+    static constexpr int MaxRefused = 64;
+
     // The records it is given outlive it; search answers the codes the terminals send.
     TerminalServer(TerminalTable& table, const Settings& settings, const MessageTables& messages,
                    ScreenSet& screens, CodeSearch& search, QObject* parent = nullptr);
@@ -67,12 +72,16 @@ public:
     // Events of ServerSocket1.
     void ServerSocket1Accept(QTcpSocket* socket);
     void ServerSocket1ClientRead(QTcpSocket* socket);
-    void ServerSocket1ClientDisconnect(QTcpSocket* socket);
+    void ServerSocket1ClientDisconnect(QTcpSocket* socket, const std::string& address);
     void ServerSocket1ClientError(QTcpSocket* socket);
 
 signals:
+    // The connection log as the window shows it: emptied, then lines added.
     void logCleared();
     void logLineAdded(const QString& line);
+    // One line per event (a connection accepted or gone, a notice added), where the log
+    // above is rebuilt whole: a stream written line by line takes these.
+    void logEvent(const QString& line);
     // Status bar panel 1 of the main window.
     void statusText(const QString& text);
     // A terminal was accepted and greeted (the window hides on the first one, the standby
@@ -84,6 +93,9 @@ signals:
 private:
     // The live connection of slot's terminal, or nullptr.
     QTcpSocket* connectionOf(int slot) const;
+    void addLogLine(const std::string& line);
+    // Holds a connection refused for a full table, dropping the oldest one past MaxRefused.
+    void holdRefused(QTcpSocket* socket);
 
     TerminalTable& table_;
     const Settings& settings_;
@@ -100,4 +112,6 @@ private:
     std::vector<std::string> log_;
     // Connections whose next block of bytes is already scheduled.
     QSet<QTcpSocket*> readsPending_;
+    // Connections refused for a full table, the oldest first.
+    QList<QTcpSocket*> refused_;
 };

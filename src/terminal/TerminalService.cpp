@@ -16,6 +16,7 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
       standby_(table_, settings_, screens_, server_) {
     connect(&server_, &TerminalServer::logCleared, this, &TerminalService::logCleared);
     connect(&server_, &TerminalServer::logLineAdded, this, &TerminalService::logLineAdded);
+    connect(&server_, &TerminalServer::logEvent, this, &TerminalService::logEvent);
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,

@@ -92,6 +92,8 @@ public:
 signals:
     void logCleared();
     void logLineAdded(const QString& line);
+    // One line per connection event or notice (see TerminalServer::logEvent).
+    void logEvent(const QString& line);
     // Status bar panel 1 of the main window.
     void statusText(const QString& text);
     // A terminal was accepted and greeted (the window hides on the first one).

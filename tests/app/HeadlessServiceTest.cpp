@@ -5,9 +5,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <signal.h>
+#include <sstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -32,7 +36,11 @@ struct Headless {
     QByteArray out;
     quint16 port = 0;
 
-    explicit Headless(const std::string& folder) {
+    // childSetup runs in the child before plinvard starts (a lower descriptor limit, say).
+    explicit Headless(const std::string& folder, const std::function<void()>& childSetup = {}) {
+        if (childSetup) {
+            run.setChildProcessModifier(childSetup);
+        }
         run.start(QStringLiteral(PLINVARD_EXE),
                   {"--headless", "--no-timestamps", "--folder", QString::fromStdString(folder)});
         const QRegularExpression listening(
@@ -58,7 +66,37 @@ struct Headless {
             },
             20000);
     }
+    // The lines printed after the "Listening" line, as far as they have come.
+    QStringList linesAfterListening() {
+        out += run.readAllStandardOutput();
+        QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        while (!lines.isEmpty() && !lines.takeFirst().startsWith(QStringLiteral("Listening"))) {
+        }
+        return lines;
+    }
+    int descriptors() const {
+        const auto fds = fs::directory_iterator("/proc/" + std::to_string(run.processId()) + "/fd");
+        return static_cast<int>(std::distance(begin(fds), end(fds)));
+    }
+    // Seconds of processor time used so far.
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(run.processId()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) { // utime, stime
+                ticks += std::stol(field);
+            }
+        }
+        return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
 };
+
+QString loopback(int third, int fourth) {
+    return QStringLiteral("127.0.%1.%2").arg(third).arg(fourth);
+}
 
 TEST(HeadlessService, FolderHoldsEveryFileAndTheExecutablesFolderIsNotWritten) {
     // The executable runs from a folder of its own, so that any file written beside it shows.
@@ -164,6 +202,102 @@ TEST(HeadlessService, SighupSwitchesOnAServiceThatStartedWithoutItsTable) {
     run.terminate();
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0);
+}
+
+// Every accept, refusal and disconnect is one line of standard output; the window's log,
+// rebuilt whole at each disconnect, is not printed again each time.
+TEST(HeadlessService, PrintsOneLinePerConnectionEvent) {
+    TempFolder folder;
+    folder.write("t.txt", "7891;ARROZ;1990;OFERTA\r\n");
+    folder.write("Configuracao.ini", ini(folder, 5));
+    Headless service(folder.path());
+    ASSERT_NE(service.port, 0) << service.out.toStdString();
+
+    std::vector<std::unique_ptr<LoopbackClient>> peers;
+    QStringList expected;
+    std::set<QString> gone;
+    for (int n = 2; n <= 33; ++n) {
+        peers.push_back(std::make_unique<LoopbackClient>(loopback(0, n), service.port));
+        ASSERT_TRUE(peers.back()->waitFor(Greeting));
+        expected
+            << QStringLiteral("%1 - %2").arg(n - 2, 2, 10, QLatin1Char('0')).arg(loopback(0, n));
+        gone.insert(QStringLiteral("Disconnected: ") + loopback(0, n));
+    }
+    constexpr int Refused = 60; // fewer than the refused connections held at most
+    for (int n = 1; n <= Refused; ++n) {
+        peers.push_back(std::make_unique<LoopbackClient>(loopback(1, n), service.port));
+        ASSERT_TRUE(peers.back()->connected());
+        expected << QStringLiteral("Socket error: ") + loopback(1, n);
+        gone.insert(QStringLiteral("Disconnected: ") + loopback(1, n));
+        // In order: the refusal lines name the peers in the order they came.
+        ASSERT_TRUE(
+            WaitUntil([&] { return service.linesAfterListening().size() == expected.size(); }));
+    }
+    EXPECT_EQ(service.linesAfterListening(), expected);
+
+    peers.clear(); // all at once
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return service.linesAfterListening().size() >= expected.size() + qsizetype(gone.size());
+        },
+        20000));
+    Pump(500);
+    const QStringList lines = service.linesAfterListening();
+    ASSERT_EQ(lines.size(), expected.size() + qsizetype(gone.size())) << service.out.toStdString();
+    EXPECT_EQ(lines.mid(0, expected.size()), expected);
+    const QStringList closing = lines.mid(expected.size());
+    EXPECT_EQ(std::set<QString>(closing.begin(), closing.end()), gone);
+}
+
+// At the process's descriptor limit the server pauses accepting instead of spinning on
+// failing accepts, keeps a descriptor with the process so that the product table still
+// opens, and takes terminals again once descriptors are free.
+TEST(HeadlessService, HoldsAtTheDescriptorLimit) {
+    constexpr rlim_t Limit = 48;
+    TempFolder folder;
+    folder.write("t.txt", "7891;ARROZ;1990;OFERTA\r\n");
+    folder.write("Configuracao.ini", ini(folder, 30) + "[Registro]\r\nAtivo=0\r\n");
+    Headless service(folder.path(), [] {
+        const rlimit low{Limit, Limit};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    ASSERT_NE(service.port, 0) << service.out.toStdString();
+
+    auto terminal = std::make_unique<LoopbackClient>(loopback(0, 2), service.port);
+    ASSERT_EQ(terminal->take(Greeting).size(), std::size_t(Greeting));
+    ASSERT_TRUE(terminal->waitFor(1053)) << "the first standby screen";
+    Pump(300);
+    terminal->clear();
+    terminal->send("7891\r");
+    const std::string found = terminal->take(1053);
+    ASSERT_EQ(found.size(), 1053u);
+    const int descriptors = service.descriptors();
+
+    // Peers from many addresses, more than the descriptors left: some are accepted, the
+    // others wait in the listener's backlog.
+    std::vector<std::unique_ptr<LoopbackClient>> peers;
+    for (int n = 1; n <= 60; ++n) {
+        peers.push_back(std::make_unique<LoopbackClient>(loopback(1, n), service.port));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return service.descriptors() >= int(Limit) - 1; }))
+        << service.descriptors();
+    Pump(500);
+
+    const double cpu = service.cpuSeconds();
+    Pump(2000);
+    EXPECT_LT(service.cpuSeconds() - cpu, 0.25) << "accepting waits instead of spinning";
+
+    terminal->clear();
+    terminal->send("7891\r");
+    EXPECT_EQ(terminal->take(1053), found) << "the product table still opens at the limit";
+
+    peers.clear();
+    EXPECT_TRUE(WaitUntil([&] { return service.descriptors() <= descriptors; }, 20000))
+        << service.descriptors() << " descriptors, " << descriptors << " before";
+    terminal = std::make_unique<LoopbackClient>(loopback(0, 2), service.port);
+    EXPECT_EQ(terminal->take(Greeting, 10000).size(), std::size_t(Greeting))
+        << "terminals are accepted again";
+    EXPECT_EQ(service.run.state(), QProcess::Running);
 }
 
 } // namespace

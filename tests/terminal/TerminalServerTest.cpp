@@ -2,9 +2,16 @@
 #include "support/TestService.h"
 
 #include <QSignalSpy>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Descriptors this process holds now (the server's and its clients' alike).
+int openDescriptors() {
+    const auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+    return static_cast<int>(std::distance(begin(fds), end(fds)));
+}
 
 const std::string ClearScreen = "\x1b[H\x1b[J";
 const std::string Greeting = "\x1b[1m\r\n\r\n     AGUARDE...";
@@ -63,29 +70,89 @@ TEST(TerminalServer, ReconnectFromKnownAddressClosesTheOlderConnection) {
               (std::vector<std::string>{"00 - 127.0.0.3", "01 - 127.0.0.4"}));
 }
 
-TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndUnread) {
-    TestService t;
+// Fills the 32 slots with terminals from 127.0.0.2 to 127.0.0.33, all connected.
+std::vector<std::unique_ptr<LoopbackClient>> fillTable(TestService& t) {
     std::vector<std::unique_ptr<LoopbackClient>> terminals;
     for (int n = 2; n <= 33; ++n) {
         terminals.push_back(connectTerminal(t, n));
     }
+    return terminals;
+}
+
+TEST(TerminalServer, The33rdAddressIsRefusedButKeptOpenAndIgnored) {
+    TestService t;
+    auto terminals = fillTable(t);
     // A terminal going offline does not free its slot.
     terminals.front().reset();
     WaitUntil([&] { return t.service->server().connectionCount() == 31; });
     EXPECT_EQ(t.service->table().FirstFreeSlot(), NoSlot);
+    const TerminalTable before = t.service->table();
 
     LoopbackClient refused(address(34), t.port());
     ASSERT_TRUE(refused.connected());
     ASSERT_TRUE(WaitUntil([&] { return t.service->connectionLog().size() == 32; }));
     EXPECT_EQ(t.service->connectionLog().back(), "Erro Socket: 127.0.0.34");
     refused.send("123\r");
-    QTcpSocket* last = t.service->server().connection(31);
-    EXPECT_TRUE(WaitUntil([&] { return last->bytesAvailable() == 4; })) << "its bytes stay unread";
-    Pump(50);
-    EXPECT_EQ(last->bytesAvailable(), 4);
-    EXPECT_TRUE(refused.received().isEmpty()) << "no greeting";
+    Pump(100);
+    EXPECT_TRUE(refused.received().isEmpty()) << "no greeting, no answer";
     EXPECT_TRUE(refused.connected());
-    EXPECT_EQ(t.service->table().FindSlot("127.0.0.34"), NoSlot);
+    EXPECT_EQ(t.service->server().connectionCount(), 32);
+    const TerminalTable& after = t.service->table();
+    EXPECT_EQ(after.FindSlot("127.0.0.34"), NoSlot);
+    EXPECT_EQ(after.EntryText, before.EntryText) << "its bytes reach no code entry";
+    EXPECT_EQ(after.EntryState, before.EntryState);
+}
+
+// A refused peer that sends more than the read buffer holds and then closes: its close
+// must still be seen, or each one holds a descriptor for ever.
+TEST(TerminalServer, RefusedPeersThatFloodAndCloseAreReleased) {
+    TestService t;
+    auto terminals = fillTable(t);
+    Pump(100);
+    const int descriptors = openDescriptors();
+    const std::string flood(5 * 1024, '7');
+    for (int i = 0; i < 100; ++i) {
+        LoopbackClient refused(QStringLiteral("127.0.1.%1").arg(1 + i), t.port());
+        ASSERT_TRUE(refused.connected());
+        refused.send(flood);
+        refused.socket().disconnectFromHost();
+        ASSERT_TRUE(refused.waitDisconnected());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return t.service->server().connectionCount() == 32; }, 20000))
+        << t.service->server().connectionCount() << " connections held";
+    EXPECT_TRUE(WaitUntil([&] { return openDescriptors() <= descriptors; }, 20000))
+        << openDescriptors() << " descriptors, " << descriptors << " before";
+    for (const auto& terminal : terminals) {
+        EXPECT_TRUE(terminal->connected());
+    }
+}
+
+TEST(TerminalServer, RefusedConnectionsAreHeldUpToABoundTheOldestDroppedFirst) {
+    TestService t;
+    auto terminals = fillTable(t);
+    constexpr int Extra = 3;
+    std::vector<std::unique_ptr<LoopbackClient>> refused;
+    for (int i = 0; i < TerminalServer::MaxRefused + Extra; ++i) {
+        refused.push_back(std::make_unique<LoopbackClient>(address(34), t.port()));
+        ASSERT_TRUE(refused.back()->connected());
+        // One at a time, so that the server takes them in this order.
+        ASSERT_TRUE(WaitUntil([&] {
+            return t.service->connectionLog().back() == "Erro Socket: 127.0.0.34" &&
+                   t.service->server().connectionCount() ==
+                       MaxTerminals + std::min(i + 1, TerminalServer::MaxRefused);
+        }));
+    }
+    for (int i = 0; i < Extra; ++i) {
+        EXPECT_TRUE(refused[static_cast<std::size_t>(i)]->waitDisconnected()) << "oldest " << i;
+    }
+    Pump(100);
+    for (std::size_t i = Extra; i < refused.size(); ++i) {
+        EXPECT_TRUE(refused[i]->connected()) << "newer " << i;
+        EXPECT_TRUE(refused[i]->received().isEmpty());
+    }
+    for (const auto& terminal : terminals) {
+        EXPECT_TRUE(terminal->connected());
+    }
 }
 
 TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
@@ -100,6 +167,32 @@ TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
     EXPECT_EQ(after.Terminals[0].Address, before.Terminals[0].Address);
     EXPECT_EQ(after.DisplayTimer, before.DisplayTimer);
     EXPECT_EQ(after.EntryText, before.EntryText);
+}
+
+// A terminal that reconnects while its older connection has bytes queued that it never
+// reads: the older connection must go all the same, not wait for ever to send them.
+TEST(TerminalServer, ReconnectDropsTheOlderConnectionWhoseQueueCannotGo) {
+    TestService t;
+    std::vector<std::unique_ptr<LoopbackClient>> olders;
+    const std::string screen(64 * 1024, 'S');
+    for (int round = 0; round < 5; ++round) {
+        olders.push_back(connectTerminal(t, 13));
+        LoopbackClient& older = *olders.back();
+        QObject::disconnect(&older.socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+        older.socket().setReadBufferSize(1);
+        QTcpSocket* server = t.service->server().connection(0);
+        // Until the kernel takes no more and the rest waits in the server's queue.
+        for (int sent = 0; server->bytesToWrite() == 0 && sent < 2000; ++sent) {
+            t.service->serverForTest().SendText(0, screen);
+        }
+        ASSERT_GT(server->bytesToWrite(), 0);
+    }
+    auto newest = connectTerminal(t, 13);
+    EXPECT_TRUE(WaitUntil([&] { return t.service->server().connectionCount() == 1; }))
+        << t.service->server().connectionCount() << " connections held";
+    EXPECT_TRUE(t.service->serverForTest().SendText(0, "X"));
+    EXPECT_EQ(newest->take(1), "X");
+    EXPECT_EQ(t.service->connectionLog(), std::vector<std::string>{"00 - 127.0.0.13"});
 }
 
 TEST(TerminalServer, DisconnectKeepsTheSlotAndRenumbersTheLog) {
