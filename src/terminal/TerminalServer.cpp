@@ -211,7 +211,7 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
         // A refused connection: its bytes are read and dropped. Left unread they would
         // fill the read buffer, after which the peer's close would never be seen.
         char scratch[ServerSocket::ReadBufferLimit];
-        while (socket->read(scratch, sizeof scratch) > 0) {
+        while (socket->isOpen() && socket->read(scratch, sizeof scratch) > 0) {
         }
         return;
     }
