@@ -22,8 +22,15 @@ namespace {
 int Lookup(const Options& options, const std::string& folder, int argc, char** argv) {
     // The search systems need an event loop (the web search) but no screen and no fonts.
     QCoreApplication app(argc, argv);
-    const Settings settings = settings::LoadSettings(folder);
+    std::string problem;
+    const Settings settings = settings::LoadSettings(folder, &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "plinvard: %s (settings not read: every key takes its default)\n",
+                     problem.c_str());
+    }
     SearchSystems search(settings);
+    search.table().setLog(
+        [](const std::string& line) { std::fprintf(stderr, "plinvard: %s\n", line.c_str()); });
     const auto answer = search.Lookup(options.code);
     if (!answer) {
         std::fprintf(stderr, "plinvard: the external search program answers only "

@@ -1,6 +1,9 @@
 #include "ProductList.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brevindo {
 
@@ -27,12 +30,32 @@ std::vector<std::string> ProductList::SplitLines(std::string_view text) {
 
 bool ProductList::LoadFromFile(const QString& path) {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray name = QFile::encodeName(path);
+    // The path is looked at before it is opened (a device is never opened), and the opened
+    // file again, in case the path was replaced meanwhile; O_NONBLOCK keeps a FIFO that
+    // turns up between the two from blocking the open.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxFileBytes ||
+        flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    // One byte past the checked size tells a file that grew since the check.
+    const QByteArray bytes = file.read(static_cast<qint64>(info.st_size) + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > info.st_size) {
         return false;
     }
     LoadText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -18,8 +18,13 @@ public:
     // line; empty lines inside the text are kept.
     static std::vector<std::string> SplitLines(std::string_view text);
 
+    // The largest product file that is loaded: the list keeps it whole, and a real one
+    // holds well under a million products.
+    static constexpr qint64 MaxFileBytes = qint64{256} << 20;
+
     // Replaces the list with the lines of the file; false (and an empty list) when the file
-    // cannot be read.
+    // cannot be read, is not a regular file (a FIFO would wait for ever for a writer, a
+    // device never ends), or is larger than MaxFileBytes.
     bool LoadFromFile(const QString& path);
     void LoadText(std::string_view text);
     void Clear();

@@ -62,7 +62,7 @@ bool WriteLanguageFile(const std::string& folder, int code) {
     return WriteFileAtomically(LanguageFilePath(folder, code), BuiltInLanguageText(code));
 }
 
-void LoadLanguage(const std::string& folder, int code, MessageTables& tables) {
+std::string LoadLanguage(const std::string& folder, int code, MessageTables& tables) {
     for (const int code : {Portuguese, English, Spanish}) {
         if (!platform::FileExists(LanguageFilePath(folder, code))) {
             WriteLanguageFile(folder, code);
@@ -72,6 +72,7 @@ void LoadLanguage(const std::string& folder, int code, MessageTables& tables) {
     readTable(file, "Object.Text", tables.ObjectText, false);
     readTable(file, "MessageBox.Caption", tables.MessageBoxCaption, false);
     readTable(file, "MessageBox.Text", tables.MessageBoxText, true);
+    return file.problem();
 }
 
 } // namespace language

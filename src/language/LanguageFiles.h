@@ -36,7 +36,9 @@ bool WriteLanguageFile(const std::string& folder, int code);
 // the caller). Only non-empty values replace entries, so a missing key keeps the text of
 // the previous load. In a MessageBox.Text value the first "#13#10" becomes CR LF. A
 // language file that cannot be written is left missing: its reads then give nothing and
-// the tables keep their texts.
-void LoadLanguage(const std::string& folder, int code, MessageTables& tables);
+// the tables keep their texts. So do the reads of a file that cannot be read (not a
+// regular file, past platform::MaxProfileFileBytes, a read error); the result then says
+// why ("<path>: <reason>"), and is empty otherwise.
+std::string LoadLanguage(const std::string& folder, int code, MessageTables& tables);
 
 } // namespace language

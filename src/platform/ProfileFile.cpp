@@ -1,11 +1,11 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,9 +119,10 @@ std::optional<int> parseProfileInteger(std::string_view text) {
     }
     if (base == 16) {
         // Hexadecimal spells the 32-bit pattern, as the platform's integer reader does.
+        // The sign negates the pattern in unsigned arithmetic: "-0x80000000" is INT_MIN
+        // again, where negating the int would overflow.
         const auto bits = static_cast<unsigned int>(value);
-        const int v = static_cast<int>(bits);
-        return negative ? -v : v;
+        return static_cast<int>(negative ? 0u - bits : bits);
     }
     if (negative) {
         return static_cast<int>(-value);
@@ -133,15 +134,14 @@ std::optional<int> parseProfileInteger(std::string_view text) {
 }
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    platform::FileBytes read = platform::ReadRegularFile(path_, platform::MaxProfileFileBytes);
+    if (!read.bytes) {
+        if (read.failure != platform::RegularFile::Failure::Missing) {
+            problem_ = std::move(read.problem);
+        }
         return;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return;
-    }
-    ProfileFile parsed = fromBytes(bytes);
+    ProfileFile parsed = fromBytes(*read.bytes);
     lines_ = std::move(parsed.lines_);
 }
 
@@ -271,6 +271,10 @@ std::string ProfileFile::toBytes() const {
 }
 
 bool ProfileFile::save() const {
+    // Saving what could not be read would replace the file's keys with the few set here.
+    if (!problem_.empty()) {
+        return false;
+    }
     return WriteFileAtomically(path_, toBytes());
 }
 

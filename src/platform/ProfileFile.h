@@ -15,12 +15,18 @@
 // - a write replaces only the line of its own key (or adds it at the end of its section,
 //   or adds the section at the end of the file); every other line keeps its bytes.
 // Malformed input never fails: a missing or unreadable file reads as empty, and lines that
-// are neither a section header nor "key=value" are kept but never match.
+// are neither a section header nor "key=value" are kept but never match. Only a regular
+// file of at most platform::MaxProfileFileBytes is read; anything else reads as empty, and
+// problem() says why.
 class ProfileFile {
 public:
     ProfileFile() = default;
     // Reads the file at path (a local path); a missing or unreadable file gives an empty one.
     explicit ProfileFile(std::string path);
+
+    // Why the file at path could not be read ("<path>: <reason>"); empty when it was read
+    // or does not exist.
+    const std::string& problem() const { return problem_; }
 
     static ProfileFile fromBytes(std::string_view bytes);
 
@@ -42,7 +48,8 @@ public:
 
     // Writes the whole content to path_ through a temporary file in the same folder that
     // is renamed over the old file, so a failed write never leaves a half-written file.
-    // Returns false (the old file untouched) when anything fails.
+    // Returns false (the old file untouched) when anything fails, and when the file could
+    // not be read (problem() not empty): its keys would be lost.
     bool save() const;
 
 private:
@@ -56,6 +63,7 @@ private:
     std::optional<std::size_t> findKey(std::size_t header, std::string_view key) const;
 
     std::string path_;
+    std::string problem_;
     std::vector<Line> lines_;
 };
 

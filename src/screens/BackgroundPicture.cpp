@@ -3,12 +3,17 @@
 #include "screens/ScreenError.h"
 #include "screens/ScreenSet.h"
 
+#include "platform/RegularFile.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace screens {
 namespace {
@@ -80,18 +85,36 @@ void CheckHeader(const BmpHeader& header, std::uintmax_t fileSize, const std::st
 } // namespace
 
 QImage ReadBackgroundBmp(const std::string& localPath) {
-    std::ifstream in(localPath, std::ios::binary | std::ios::ate);
-    if (!in) {
-        Refuse(localPath, "cannot be opened");
+    // Only a regular file: a FIFO would wait for a writer and a device never ends. The
+    // header checks and the decoding read the same opened file.
+    const platform::RegularFile file(localPath);
+    if (!file.ok()) {
+        throw ScreenError("background " + file.problem());
     }
-    const auto fileSize = static_cast<std::uintmax_t>(in.tellg());
-    in.seekg(0);
+    const auto fileSize = static_cast<std::uintmax_t>(file.info().st_size);
     unsigned char head[FileHeaderSize + 40] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    CheckHeader(ParseHeader(head, static_cast<std::size_t>(in.gcount()), localPath), fileSize,
-                localPath);
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n =
+            ::pread(file.fd(), head + got, sizeof head - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw ScreenError("background " + localPath + ": " + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    CheckHeader(ParseHeader(head, got, localPath), fileSize, localPath);
 
-    QImageReader reader(QString::fromStdString(localPath), "bmp");
+    QFile device;
+    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        throw ScreenError("background " + localPath + ": " + device.errorString().toStdString());
+    }
+    QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     QImage picture;
     if (!reader.read(&picture) || picture.isNull()) {
@@ -106,7 +129,18 @@ QImage ReadBackgroundBmp(const std::string& localPath) {
 
 const QImage* BackgroundCache::Get(const std::string& localPath) {
     struct stat info {};
-    if (localPath.empty() || ::stat(localPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (localPath.empty()) {
+        return nullptr;
+    }
+    if (::stat(localPath.c_str(), &info) != 0) {
+        // Nothing there is no background; a path that cannot be looked at (a link loop,
+        // a folder without access) is a background that cannot be read.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return nullptr;
+        }
+        throw ScreenError("background " + localPath + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
         return nullptr;
     }
     const std::int64_t size = info.st_size;

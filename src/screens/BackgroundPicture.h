@@ -16,8 +16,9 @@ inline constexpr std::int64_t MaxBackgroundDots = std::int64_t{4096} * 4096;
 // Accepts a Windows BMP file ("BM", a header of 12 to 124 bytes, width and height at least 1
 // (height top-down or bottom-up) with at most MaxBackgroundDots dots) whose uncompressed
 // pixel rows lie wholly inside the file.
-// Anything else (another format, a truncated file, a huge size claimed in the header)
-// throws ScreenError, checked from the header before any pixel memory is taken.
+// Anything else (another format, a truncated file, a huge size claimed in the header, a
+// file that is not a regular file or cannot be read) throws ScreenError naming the path,
+// checked from the header before any pixel memory is taken.
 // Gives a Format_RGB32 picture of at most 128x64 dots: only the top-left 128x64 dots ever
 // reach a terminal, so a larger picture is cut to them.
 QImage ReadBackgroundBmp(const std::string& localPath);
@@ -29,7 +30,8 @@ public:
     // The picture of the file at localPath (ReadBackgroundBmp), decoded again only when the
     // path, the file's size or its modification time differ from those of the kept picture;
     // one stat per call. nullptr when there is no file at localPath (or a folder). Throws
-    // ScreenError as ReadBackgroundBmp does; nothing is kept then.
+    // ScreenError as ReadBackgroundBmp does, and when the path cannot be looked at (a link
+    // loop); nothing is kept then.
     const QImage* Get(const std::string& localPath);
 
 private:

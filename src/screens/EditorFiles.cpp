@@ -31,6 +31,7 @@ int StyleItem(int number) {
 EditorScreen ReadEditorScreen(const std::string& cfgPath) {
     const ProfileFile file(cfgPath);
     EditorScreen screen;
+    screen.Problem = file.problem();
     ResetRows(screen.Rows, false);
     FieldsToRows(file.readString(cfg::BaseSection, cfg::MSG, ""), screen.Rows);
     screen.Arquivo = file.readString(cfg::BaseSection, cfg::Arquivo, "");

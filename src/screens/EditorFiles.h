@@ -26,7 +26,8 @@ inline constexpr const char* MsgPlaceholder = "TEMP";
 
 // A .cfg file as the editor shows it: MSG into the rows' texts, and each slot whose section
 // exists into its row (the other rows stay empty). Arquivo is the file's value as given.
-// A missing file reads as a file with no sections.
+// A missing file reads as a file with no sections; so does a file that cannot be read,
+// and Problem says why.
 EditorScreen ReadEditorScreen(const std::string& cfgPath);
 
 // The name part of a background path (after the last "\" or "/").

@@ -29,6 +29,9 @@ struct EditorScreen {
     EditorRows Rows;
     bool Invertido = false;
     std::string Arquivo; // full local path of the chosen background, empty for none
+    // Why the file could not be read ("<path>: <reason>"); empty when it was read or is
+    // missing.
+    std::string Problem;
 };
 
 // Limits of a box with up-down arrows: they step between min and max and do not wrap.

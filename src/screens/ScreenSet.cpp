@@ -113,6 +113,7 @@ void ScreenSet::UseEntry(const std::string& path, bool reuse) {
 }
 
 void ScreenSet::ReadScreenFiles() {
+    problems_.clear();
     for (int i = 0; i < count_; ++i) {
         StructBase& base = entries_[static_cast<std::size_t>(i)];
         if (!base.ArquivoCFG.empty()) {
@@ -124,6 +125,9 @@ void ScreenSet::ReadScreenFiles() {
 void ScreenSet::ReadEntry(StructBase& base, bool standby) {
     namespace cfg = screens::cfg;
     const ProfileFile file(base.ArquivoCFG);
+    if (!file.problem().empty()) {
+        problems_.push_back(file.problem());
+    }
     base.Arquivo = file.readString(cfg::BaseSection, cfg::Arquivo, "");
     base.MSG = file.readString(cfg::BaseSection, cfg::MSG, "");
     base.Invertido = file.readInteger(cfg::BaseSection, cfg::Invertido, 0) != 0;

@@ -63,8 +63,12 @@ public:
     // the entries listed so far are still read and the ScreenError is then rethrown.
     void LoadScreenSet(const std::string& folder, const Settings& settings);
     // Reads the .cfg file of every entry below the count. A missing or malformed file reads
-    // as empty: values take their defaults and nothing is reported.
+    // as empty: values take their defaults and nothing is reported. A file that cannot be
+    // read (not a regular file, past platform::MaxProfileFileBytes, a read error) reads as
+    // empty too, and is named in problems().
     void ReadScreenFiles();
+    // "<path>: <reason>" for each screen file of the last read that could not be read.
+    const std::vector<std::string>& problems() const { return problems_; }
     // Releases every entry with its picture; count 0.
     void FreeScreenSet();
     // Count 0 with the entries kept for reuse: nothing can be rendered until the next load,
@@ -84,4 +88,5 @@ private:
 
     std::vector<StructBase> entries_;
     std::uint8_t count_ = 0;
+    std::vector<std::string> problems_;
 };

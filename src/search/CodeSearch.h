@@ -5,6 +5,19 @@
 
 // The description of the answer a search gives when its database cannot answer.
 inline constexpr const char* DatabaseFailureText = "Falha no banco de dados";
+// The description of the answer the product table search gives when its file cannot be
+// opened or read: on the found screen's two 13-character lines "Falha na" / "tabela".
+inline constexpr const char* TableFailureText = "Falha na tabela";
+
+// Whether answer is the failure answer of a search for code (not a product, nor a miss).
+inline bool IsFailureAnswer(const std::string& answer, const std::string& code) {
+    for (const char* text : {DatabaseFailureText, TableFailureText}) {
+        if (answer == code + ";" + text + ";;;") {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The search systems as the code dispatcher reaches them, one call per system. An answer
 // string is "code;description;price;note;"; the empty string means not found.

@@ -1,9 +1,12 @@
 #include "search/ProductTable.h"
 
-#include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
+#include "search/CodeSearch.h"
 #include "search/TableScan.h"
 
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <time.h>
@@ -12,24 +15,8 @@
 namespace search {
 namespace {
 
-// Closes the descriptor on every path.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~InputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    bool ok() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Status = table::ScanResult::Status;
+using Failure = platform::RegularFile::Failure;
 
 std::int64_t wallClockNs() {
     struct timespec now {};
@@ -37,24 +24,54 @@ std::int64_t wallClockNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The search's answer when the table at path could not be opened as a regular file:
+// nothing there (or a folder, which is no table either) asks for the settings, anything
+// else is a failure of the table.
+TableSearch openFailure(const platform::RegularFile& file, std::string_view code) {
+    const bool absent = file.failure() == Failure::Missing || file.failure() == Failure::Folder;
+    return {absent ? std::string(NotConfiguredAnswer) : TableFailureAnswer(code), file.problem(),
+            false};
+}
+
+// The answer of a scan or an index look-up of the table at path.
+TableSearch fromScan(table::ScanResult scan, const std::string& path, std::string_view code) {
+    switch (scan.status) {
+    case Status::Answered:
+        break;
+    case Status::ReadFailed:
+        return {TableFailureAnswer(code), path + ": " + std::strerror(scan.error), false};
+    case Status::LineTooLong:
+        return {TableFailureAnswer(code),
+                path + ": the line of code " + std::string(code) + " is longer than " +
+                    std::to_string(table::MaxLineBytes) + " bytes",
+                true};
+    }
+    return {std::move(scan.answer), {}, false};
+}
+
 } // namespace
 
+std::string TableFailureAnswer(std::string_view code) {
+    return std::string(code) + ";" + TableFailureText + ";;;";
+}
+
 std::string PesquisaTexto(const std::string& path, std::string_view code) {
-    return PesquisaTexto(path, code, table::DefaultBufferSize);
+    return SearchTable(path, code, table::DefaultBufferSize).answer;
 }
 
 std::string PesquisaTexto(const std::string& path, std::string_view code, std::size_t bufferSize) {
-    if (!platform::FileExists(path)) {
-        return std::string(NotConfiguredAnswer);
+    return SearchTable(path, code, bufferSize).answer;
+}
+
+TableSearch SearchTable(const std::string& path, std::string_view code, std::size_t bufferSize) {
+    const platform::RegularFile file(path);
+    if (!file.ok()) {
+        return openFailure(file, code);
     }
     if (!table::CodeCanMatch(code)) {
         return {};
     }
-    InputFile file(path);
-    if (!file.ok()) {
-        return {};
-    }
-    return table::ScanTable(file.fd(), code, bufferSize);
+    return fromScan(table::ScanTable(file.fd(), code, bufferSize), path, code);
 }
 
 ProductTable::ProductTable(Clock now) : now_(now ? std::move(now) : Clock(wallClockNs)) {}
@@ -79,10 +96,36 @@ void ProductTable::dropIndex() {
     }
 }
 
+void ProductTable::report(const std::string& problem) {
+    if (!problem.empty() && problem != reported_ && log_) {
+        log_("Tabela de produtos: " + problem);
+    }
+    reported_ = problem;
+}
+
+std::string ProductTable::finish(TableSearch search, const FileVersion* version) {
+    if (search.lineTooLong) {
+        // The file itself was read; each of its versions reports its first over-long line.
+        reported_.clear();
+        if (!version || !(longLineReported_ && *longLineReported_ == *version)) {
+            if (log_) {
+                log_("Tabela de produtos: " + search.problem);
+            }
+        }
+        if (version) {
+            longLineReported_ = *version;
+        }
+    } else {
+        report(search.problem);
+    }
+    return std::move(search.answer);
+}
+
 std::string ProductTable::PesquisaTexto(const std::string& path, std::string_view code) {
     adoptBuild(false);
     if (path.empty()) {
-        return std::string(NotConfiguredAnswer);
+        return finish({std::string(NotConfiguredAnswer), "no file named in the settings", false},
+                      nullptr);
     }
     // While the path names the very file that was indexed (same device, inode, size and
     // times), the descriptor kept with the index reads it: one stat per search.
@@ -90,33 +133,26 @@ std::string ProductTable::PesquisaTexto(const std::string& path, std::string_vie
     if (index_ && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         FileVersion::Of(info) == index_->version() && stable(index_->version())) {
         if (!table::CodeCanMatch(code)) {
-            return {};
+            return finish({}, nullptr);
         }
-        if (std::optional<std::string> answer = index_->Find(indexFd_, code)) {
+        if (std::optional<table::ScanResult> found = index_->Find(indexFd_, code)) {
             ++indexAnswers_;
-            return *answer;
+            const FileVersion version = index_->version();
+            return finish(fromScan(std::move(*found), path, code), &version);
         }
         dropIndex(); // the file no longer holds what was indexed: build it anew
     }
     // The version is taken from the open file, so the index, the version and the bytes
-    // read back all belong to the same file even if it is replaced meanwhile.
-    InputFile file(path);
+    // read back all belong to the same file even if it is replaced meanwhile. Only a
+    // regular file is read: a FIFO or a device would hold this thread for ever.
+    const platform::RegularFile file(path);
     if (!file.ok()) {
-        return platform::FileExists(path) ? std::string() : std::string(NotConfiguredAnswer);
-    }
-    if (::fstat(file.fd(), &info) != 0) {
-        return {};
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return std::string(NotConfiguredAnswer);
+        return finish(openFailure(file, code), nullptr);
     }
     if (!table::CodeCanMatch(code)) {
-        return {};
+        return finish({}, nullptr);
     }
-    if (!S_ISREG(info.st_mode)) {
-        return table::ScanTable(file.fd(), code, table::DefaultBufferSize);
-    }
-    const FileVersion version = FileVersion::Of(info);
+    const FileVersion version = FileVersion::Of(file.info());
     if (index_ && !(index_->version() == version)) {
         dropIndex(); // stale: free its memory before the next one is built
     }
@@ -126,7 +162,8 @@ std::string ProductTable::PesquisaTexto(const std::string& path, std::string_vie
     if (stable(version) && !index_ && !building_ && !(failed_ && *failed_ == version)) {
         startBuild(file.fd(), version);
     }
-    return table::ScanTable(file.fd(), code, table::DefaultBufferSize);
+    return finish(fromScan(table::ScanTable(file.fd(), code, table::DefaultBufferSize), path, code),
+                  &version);
 }
 
 void ProductTable::waitForIndex() {
@@ -164,7 +201,12 @@ void ProductTable::startBuild(int fd, const FileVersion& version) {
     built_ = false;
     try {
         worker_ = std::thread([this, copy] {
-            std::optional<TableIndex> index = TableIndex::Build(copy, cancel_);
+            std::optional<TableIndex> index;
+            try {
+                index = TableIndex::Build(copy, cancel_);
+            } catch (const std::bad_alloc&) {
+                // No memory for the index: the searches go on scanning.
+            }
             if (!index) {
                 ::close(copy);
             }

@@ -18,24 +18,46 @@ namespace search {
 // Answer when no product table file is configured or the file is missing.
 inline constexpr std::string_view NotConfiguredAnswer = ";Configure o Sistema!;;;";
 
+// The answer for code when the table cannot be used: code, TableFailureText, no price.
+std::string TableFailureAnswer(std::string_view code);
+
+// One search of the table: the answer, and why the table could not be used.
+struct TableSearch {
+    std::string answer;
+    // "<path>: <reason>" when the answer is NotConfiguredAnswer or the failure answer;
+    // empty otherwise.
+    std::string problem;
+    // The failure was a matching line longer than table::MaxLineBytes.
+    bool lineTooLong = false;
+};
+
 // Looks code up in the product table at path (a local path), reading the file afresh.
 // Lines end at CR, an LF right after a CR belongs to that line end, a bare LF stays in
 // the line, and byte 26 ends the file. The first line whose first field (the text
 // before its first ";") equals code gives the answer: that line followed by ";".
-// No match, an empty code or a read error: the empty answer. No file at path (or an
-// empty path): NotConfiguredAnswer. The file is scanned through a bounded buffer.
+// No match or an empty code: the empty answer. No file at path (or an empty path, or a
+// folder): NotConfiguredAnswer. Anything but a regular file (a FIFO, a device), an open
+// or read error, or a matching line longer than table::MaxLineBytes: TableFailureAnswer,
+// never the empty answer, which a terminal shows as "not found". The file is scanned
+// through a bounded buffer.
 std::string PesquisaTexto(const std::string& path, std::string_view code);
 
 // The same with a chosen buffer size (tests use small ones to exercise chunk edges).
 std::string PesquisaTexto(const std::string& path, std::string_view code, std::size_t bufferSize);
+// The same with the reason of a failure.
+TableSearch SearchTable(const std::string& path, std::string_view code, std::size_t bufferSize);
 
 // The product table search with an index of the table file's current version. Answers
 // exactly as the scan above: every search checks the file's version (one fstat), so an
 // edit is seen by the very next search. A version that has been left alone for
 // StableAfterNs is indexed on a worker thread; until its index is ready, and while the
 // file is younger than that, searches scan. Not thread-safe: one thread searches.
+// A table that cannot be used is reported once to the log, with its path and reason:
+// again only when the reason changes, or after a search that could read the table.
 class ProductTable {
 public:
+    using Log = std::function<void(const std::string& line)>;
+
     // Nanoseconds since the epoch on the clock of file timestamps.
     using Clock = std::function<std::int64_t()>;
 
@@ -51,6 +73,11 @@ public:
 
     std::string PesquisaTexto(const std::string& path, std::string_view code);
 
+    // Receives one line per failure of the table (see above).
+    void setLog(Log log) { log_ = std::move(log); }
+    // Opens the table at path as a search does, so that a failure is reported now.
+    void Check(const std::string& path) { PesquisaTexto(path, {}); }
+
     // Waits until a running index build has ended; its index serves the next search if
     // the file has not changed since.
     void waitForIndex();
@@ -59,6 +86,10 @@ public:
     std::uint64_t indexAnswers() const { return indexAnswers_; }
 
 private:
+    // The answer of a search that opened the table; reports what went wrong.
+    std::string finish(TableSearch search, const FileVersion* version);
+    void report(const std::string& problem);
+
     // Takes the result of a build that has ended, if any; never waits.
     void adoptBuild(bool wait);
     void startBuild(int fd, const FileVersion& version);
@@ -71,6 +102,11 @@ private:
     }
 
     Clock now_;
+    Log log_;
+    // The failure last reported; cleared by a search that could read the table.
+    std::string reported_;
+    // The version whose over-long line was reported: one report per version.
+    std::optional<FileVersion> longLineReported_;
     std::optional<TableIndex> index_;
     int indexFd_ = -1;
     // A version whose build failed (a read error): not built again until it changes.

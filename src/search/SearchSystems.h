@@ -38,6 +38,8 @@ public:
 
     void PesquisaBanco(int slot, const std::string& code, Answered answered) override;
     DatabaseSearch& database() { return database_; }
+    // The product table search: its failures go to the log it is given.
+    search::ProductTable& table() { return table_; }
 
 private:
     const Settings& settings_;

@@ -57,7 +57,13 @@ public:
                     ++end;
                 }
                 if (end == size) {
-                    field_.append(data + pos, size - pos);
+                    // A field too long for any code is not kept: its line is skipped.
+                    if (field_.size() + (size - pos) >= table::MaxLineBytes) {
+                        field_.clear();
+                        state_ = State::Rest;
+                    } else {
+                        field_.append(data + pos, size - pos);
+                    }
                     pos = size;
                     break;
                 }
@@ -65,7 +71,9 @@ public:
                 if (stop == table::EndOfFile) {
                     return false;
                 }
-                if (stop == ';') {
+                if (stop == ';' && field_.size() + (end - pos) >= table::MaxLineBytes) {
+                    state_ = State::Rest; // no code is that long
+                } else if (stop == ';') {
                     if (field_.empty()) {
                         add_(hashField(std::string_view(data + pos, end - pos)), lineOffset_);
                     } else {
@@ -152,13 +160,16 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
         if (n == 0 || !splitter.take(chunk.data(), static_cast<std::size_t>(n), offset)) {
             break;
         }
+        if (entries.size() > MaxLines) {
+            return std::nullopt;
+        }
         if (offset == 0 && !entries.empty()) {
             // Room for the whole table at the first chunk's line length, and a little
             // more, so that the array is not doubled (and copied) at its largest.
             const double perByte = static_cast<double>(entries.size()) / static_cast<double>(n);
-            entries.reserve(static_cast<std::size_t>(
-                                perByte * static_cast<double>(index.version_.size) * 1.05) +
-                            64);
+            const double expected = perByte * static_cast<double>(index.version_.size) * 1.05;
+            entries.reserve(
+                std::min(static_cast<std::size_t>(std::min(expected, 1e18)), MaxLines + 1) + 64);
         }
         offset += static_cast<std::uint64_t>(n);
     }
@@ -210,13 +221,18 @@ std::size_t TableIndex::firstAtLeast(std::uint64_t hash) const {
     return static_cast<std::size_t>(at - entries_.begin());
 }
 
-std::optional<std::string> TableIndex::Find(int fd, std::string_view code) const {
+std::optional<table::ScanResult> TableIndex::Find(int fd, std::string_view code) const {
+    using Status = table::ScanResult::Status;
     const std::uint64_t hash = hashField(code);
     auto it = entries_.begin() + static_cast<std::ptrdiff_t>(firstAtLeast(hash));
+    table::ScanResult result;
     std::string line;
     for (; it != entries_.end() && it->hash == hash; ++it) {
-        if (!table::ReadLineAt(fd, static_cast<long long>(it->offset), line)) {
-            return std::string();
+        const Status read =
+            table::ReadLineAt(fd, static_cast<long long>(it->offset), line, result.error);
+        if (read == Status::ReadFailed) {
+            result.status = read;
+            return result;
         }
         const std::size_t semicolon = line.find(';');
         if (semicolon == std::string::npos) {
@@ -224,15 +240,20 @@ std::optional<std::string> TableIndex::Find(int fd, std::string_view code) const
         }
         const std::string_view field(line.data(), semicolon);
         if (field == code) {
-            line += ';';
-            return line;
+            if (read == Status::LineTooLong) {
+                result.status = read;
+            } else {
+                line += ';';
+                result.answer = std::move(line);
+            }
+            return result;
         }
         if (hashField(field) != hash) {
             return std::nullopt; // not the field that was indexed here
         }
         // Another field with the same hash: the next candidate may be the one.
     }
-    return std::string();
+    return result;
 }
 
 } // namespace search

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/TableScan.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -34,9 +36,14 @@ struct FileVersion {
 // give a wrong line.
 class TableIndex {
 public:
+    // The most lines indexed (16 bytes each, 512 MB): a table with more is not indexed and
+    // is searched by scanning, so that a hostile file cannot take the memory.
+    static constexpr std::size_t MaxLines = std::size_t{1} << 25;
+
     // Reads the table from fd (from its first byte, to its end or its first byte 26) in
-    // reads of chunkSize bytes. Nothing when a read fails, when cancel becomes true, or
-    // when the file's version changes while it is read.
+    // reads of chunkSize bytes. Nothing when a read fails, when cancel becomes true, when
+    // the file's version changes while it is read, or past MaxLines. A line whose first
+    // field is longer than any code that can match (table::CodeCanMatch) is left out.
     static std::optional<TableIndex> Build(int fd, const std::atomic<bool>& cancel,
                                            std::size_t chunkSize = std::size_t{1} << 20);
 
@@ -45,10 +52,11 @@ public:
     std::size_t memoryBytes() const { return entries_.capacity() * sizeof(Entry); }
 
     // The answer for code (which must pass table::CodeCanMatch), looked up here and read
-    // back from fd: the first indexed line whose first field equals code, followed by
-    // ";"; empty when no line has code, or when a read fails. Nothing when a line that
-    // the index names no longer carries its field in fd: the index is not of this file.
-    std::optional<std::string> Find(int fd, std::string_view code) const;
+    // back from fd, as table::ScanTable gives it: the first indexed line whose first field
+    // equals code, followed by ";"; empty when no line has code; or the read's failure.
+    // Nothing when a line that the index names no longer carries its field in fd: the
+    // index is not of this file.
+    std::optional<table::ScanResult> Find(int fd, std::string_view code) const;
 
 private:
     struct Entry {

@@ -1,6 +1,8 @@
 #include "search/TableLines.h"
 
-#include <fstream>
+#include "platform/RegularFile.h"
+
+#include <algorithm>
 
 namespace search {
 
@@ -24,21 +26,19 @@ TableLines::TableLines(std::string bytes) : bytes_(std::move(bytes)) {
 }
 
 std::optional<TableLines> TableLines::Load(const std::string& localPath) {
-    std::ifstream in(localPath, std::ios::binary);
-    if (!in) {
+    platform::FileBytes file = platform::ReadRegularFile(localPath, MaxBytes);
+    if (!file.bytes) {
         return std::nullopt;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
+    // Every line but the last ends at a CR, an LF or both: half their count (a CR LF
+    // counts twice) is at most the lines, and at most twice as many are held.
+    const std::string& bytes = *file.bytes;
+    const auto ends = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; }));
+    if (ends / 2 >= MaxLines) {
         return std::nullopt;
     }
-    in.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) {
-        return std::nullopt;
-    }
-    return TableLines(std::move(bytes));
+    return TableLines(std::move(*file.bytes));
 }
 
 std::string_view SuffixFor(std::string_view firstLine) {

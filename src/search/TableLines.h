@@ -22,7 +22,13 @@ public:
     TableLines() = default;
     explicit TableLines(std::string bytes);
 
-    // The lines of the file at localPath; nothing when it cannot be read.
+    // The largest table the viewer loads, and the most lines: a real table of a shop holds
+    // well under a million products; the viewer keeps the file whole and 16 bytes a line.
+    static constexpr std::size_t MaxBytes = std::size_t{256} << 20;
+    static constexpr std::size_t MaxLines = std::size_t{1} << 22;
+
+    // The lines of the regular file at localPath; nothing when it cannot be read, is not
+    // a regular file, or is past MaxBytes or MaxLines.
     static std::optional<TableLines> Load(const std::string& localPath);
 
     std::size_t size() const { return bounds_.size(); }

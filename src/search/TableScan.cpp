@@ -145,34 +145,38 @@ private:
 
 // The answer for the line that starts at offset from of the buffer: the line up to its
 // CR, its byte 26 or the end of the table, however many chunks it spans, followed by
-// ";". Empty on a read error.
-std::string LineFrom(TableReader& reader, std::size_t from) {
-    std::string answer;
+// ";". A line past MaxLineBytes is not read on.
+ScanResult LineFrom(TableReader& reader, std::size_t from) {
+    ScanResult result;
+    std::string& answer = result.answer;
     for (;;) {
         const char* data = reader.data();
         const char* end = data + reader.filled();
         const char* stop = lineEnd(data + from, end);
+        if (answer.size() + static_cast<std::size_t>(stop - (data + from)) > MaxLineBytes) {
+            return {ScanResult::Status::LineTooLong, {}, 0};
+        }
         answer.append(data + from, stop);
         if (stop != end || reader.atEnd()) {
             break;
         }
         if (!reader.fill(0)) {
-            return {};
+            return {ScanResult::Status::ReadFailed, {}, errno};
         }
         from = 0;
     }
     answer += ';';
-    return answer;
+    return result;
 }
 
 } // namespace
 
 bool CodeCanMatch(std::string_view code) {
-    return !code.empty() &&
+    return !code.empty() && code.size() < MaxLineBytes &&
            code.find_first_of(std::string_view("\r;\x1a", 3)) == std::string_view::npos;
 }
 
-std::string ScanTable(int fd, std::string_view code, std::size_t bufferSize) {
+ScanResult ScanTable(int fd, std::string_view code, std::size_t bufferSize) {
     // A matching line starts with code followed by ";" at a line start.
     const std::string pattern = std::string(code) + ';';
     const std::size_t keep = pattern.size() - 1;
@@ -185,7 +189,7 @@ std::string ScanTable(int fd, std::string_view code, std::size_t bufferSize) {
     std::size_t filled = 0;
     while (!reader.atEnd()) {
         if (!reader.fill(filled)) {
-            return {};
+            return {ScanResult::Status::ReadFailed, {}, errno};
         }
         filled = reader.filled();
         std::size_t from = 0;
@@ -221,7 +225,7 @@ std::string ScanTable(int fd, std::string_view code, std::size_t bufferSize) {
     return {};
 }
 
-bool ReadLineAt(int fd, long long offset, std::string& line) {
+ScanResult::Status ReadLineAt(int fd, long long offset, std::string& line, int& error) {
     line.clear();
     // Most lines fit the first read; a longer one is read on in larger steps.
     char chunk[4096];
@@ -229,13 +233,18 @@ bool ReadLineAt(int fd, long long offset, std::string& line) {
     for (;;) {
         const ssize_t n = readAt(fd, chunk, want, offset);
         if (n < 0) {
-            return false;
+            error = errno;
+            return ScanResult::Status::ReadFailed;
         }
         const char* end = chunk + n;
         const char* stop = lineEnd(chunk, end);
+        if (line.size() + static_cast<std::size_t>(stop - chunk) > MaxLineBytes) {
+            line.append(chunk, MaxLineBytes - line.size());
+            return ScanResult::Status::LineTooLong;
+        }
         line.append(static_cast<const char*>(chunk), stop);
         if (stop != end || n == 0) {
-            return true;
+            return ScanResult::Status::Answered;
         }
         offset += n;
         want = sizeof chunk;

@@ -47,8 +47,11 @@ std::pair<std::string, std::string> AnswerScreenFiles(int languageCode) {
     return {"Localizado.cfg", "Nao_Localizado.cfg"};
 }
 
-Settings LoadSettings(const std::string& folder) {
+Settings LoadSettings(const std::string& folder, std::string* problem) {
     const ProfileFile ini(folder + FileName);
+    if (problem) {
+        *problem = ini.problem();
+    }
     Settings s;
     s.Sistema_Pesquisa = static_cast<std::uint8_t>(read(ini, Tipo, 0) & 0xFF);
     s.Tabela = read(ini, Tabela, "");

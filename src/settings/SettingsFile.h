@@ -14,8 +14,10 @@ inline constexpr const char* DefaultWebURL = "http://www.example.com/consultarph
 inline constexpr const char* DefaultWebHost = "www.example.com";
 
 // Reads Configuracao.ini of folder into a Settings record with every default and
-// derivation. A missing or malformed file gives the defaults; nothing is written.
-Settings LoadSettings(const std::string& folder);
+// derivation. A missing or malformed file gives the defaults; nothing is written. So does
+// a file that cannot be read (see ProfileFile); problem, when given, then receives why
+// ("<path>: <reason>"), and is emptied otherwise.
+Settings LoadSettings(const std::string& folder, std::string* problem = nullptr);
 
 // The window's field texts as the loader fills them (with the window's own defaults).
 SettingsFields LoadSettingsFields(const std::string& folder);

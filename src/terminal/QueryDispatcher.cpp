@@ -82,7 +82,7 @@ void QueryDispatcher::report(int slot, const std::string& code, int system,
         a.outcome = AnsweredCode::Offline;
     } else if (answer.empty()) {
         a.outcome = AnsweredCode::NotFound;
-    } else if (answer == code + ";" + DatabaseFailureText + ";;;") {
+    } else if (IsFailureAnswer(answer, code)) {
         a.outcome = AnsweredCode::Failed;
     } else {
         a.outcome = AnsweredCode::Found;

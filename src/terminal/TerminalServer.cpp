@@ -96,8 +96,20 @@ void TerminalServer::RenderScreen(int slot, int screen, const std::string& field
     if (!ServerSocket::canTake(connection)) {
         return;
     }
-    // The command is built whole before it is handed over in one send.
-    const int size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
+    // The command is built whole before it is handed over in one send. A screen that
+    // cannot be drawn (its background unreadable) is logged once per reason, again after
+    // it was drawn.
+    int size = 0;
+    try {
+        size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
+    } catch (const std::exception& error) {
+        if (renderFailures_[screen] != error.what()) {
+            renderFailures_[screen] = error.what();
+            AppendLog(error.what());
+        }
+        throw;
+    }
+    renderFailures_.erase(screen);
     if (size > 0) {
         ServerSocket::send(connection, bitmap_.data(), size);
     }

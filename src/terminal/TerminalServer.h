@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     void ClearScreen(int slot);
     // Draws fields on screen `screen` of the screen set and sends the bitmap command to
     // slot; nothing is sent for a screen not in the set. A ScreenError (an unreadable
-    // background picture) passes to the caller before anything is sent.
+    // background picture) passes to the caller before anything is sent, and is logged.
     void RenderScreen(int slot, int screen, const std::string& fields);
     void ShowAnswer(int slot, const std::string& answer) override;
     void ShowOffline(int slot) override;
@@ -114,4 +115,6 @@ private:
     QSet<QTcpSocket*> readsPending_;
     // Connections refused for a full table, the oldest first.
     QList<QTcpSocket*> refused_;
+    // The failure last logged for each screen that could not be drawn.
+    std::map<int, std::string> renderFailures_;
 };

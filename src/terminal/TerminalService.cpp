@@ -33,6 +33,7 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
         emit terminalAccepted();
     });
     search_.database().setLog([this](const std::string& line) { server_.AppendLog(line); });
+    search_.table().setLog([this](const std::string& line) { server_.AppendLog(line); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
         static constexpr const char* outcomes[] = {querylog::Found, querylog::NotFound,
                                                    querylog::Failed, querylog::Offline};
@@ -50,7 +51,10 @@ TerminalService::~TerminalService() {
 void TerminalService::UseLanguage(int code) {
     settings_.Linguagem = code;
     language::CreateLanguageFolder(folder_);
-    language::LoadLanguage(folder_, code, messages_);
+    const std::string problem = language::LoadLanguage(folder_, code, messages_);
+    if (!problem.empty()) {
+        server_.AppendLog(problem + " (language file not read: the messages are kept)");
+    }
 }
 
 void TerminalService::SwitchLanguage(int code) {
@@ -72,13 +76,34 @@ bool TerminalService::Start() {
     screens_.Empty();
     LoadSettings();
     ResetSlots(true);
-    screens_.LoadScreenSet(folder_, settings_);
+    try {
+        screens_.LoadScreenSet(folder_, settings_);
+    } catch (...) {
+        ReportFileProblems();
+        throw;
+    }
+    bool on = true;
     if (settings_.Sistema_Pesquisa != 0 ||
         platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
-        return SwitchServersOn();
+        on = SwitchServersOn();
+    } else {
+        server_.AppendLog(messages_.ObjectText[message::ConfigureSystem]);
     }
-    server_.AppendLog(messages_.ObjectText[message::ConfigureSystem]);
-    return true;
+    // After the switch-on, which empties the connection log.
+    ReportFileProblems();
+    return on;
+}
+
+void TerminalService::ReportFileProblems() {
+    if (!settingsProblem_.empty()) {
+        server_.AppendLog(settingsProblem_ + " (settings not read: every key takes its default)");
+    }
+    for (const std::string& problem : screens_.problems()) {
+        server_.AppendLog(problem + " (screen file not read: its values take their defaults)");
+    }
+    if (settings_.Sistema_Pesquisa == 0) {
+        search_.table().Check(win1252::toLocalPath(settings_.Tabela));
+    }
 }
 
 void TerminalService::Stop() {
@@ -88,7 +113,7 @@ void TerminalService::Stop() {
 }
 
 void TerminalService::LoadSettings() {
-    settings_ = settings::LoadSettings(folder_);
+    settings_ = settings::LoadSettings(folder_, &settingsProblem_);
     server_.setPort(settings_.Porta);
 }
 
@@ -108,9 +133,15 @@ void TerminalService::ResetSlots(bool clearAddresses) {
 
 void TerminalService::Refresh() {
     LoadSettings();
-    screens_.LoadScreenSet(folder_, settings_);
+    try {
+        screens_.LoadScreenSet(folder_, settings_);
+    } catch (...) {
+        ReportFileProblems();
+        throw;
+    }
     ResetSlots(false);
     server_.RefreshConnectionLog();
+    ReportFileProblems();
 }
 
 bool TerminalService::SwitchServersOn() {

@@ -102,7 +102,13 @@ signals:
     void searchOffline();
 
 private:
+    // Logs the settings and screen files of the last load that could not be read, and
+    // the product table's failure (once, see search::ProductTable).
+    void ReportFileProblems();
+
     std::string folder_;
+    // Why Configuracao.ini could not be read at the last load; empty when it was.
+    std::string settingsProblem_;
     Settings settings_;
     MessageTables messages_;
     TerminalTable table_;

@@ -1,5 +1,6 @@
 #include "ProductList.h"
 #include "Cp1252.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,44 @@ TEST(ProductListFile, UnreadableFileLeavesAnEmptyList) {
     EXPECT_TRUE(products.Lines().empty());
     EXPECT_EQ(products.AutomaticReply("7;123"), "7;123;;;;");
 }
+
+struct HostileListCase {
+    Hostile kind;
+    bool loads;
+    const char* reply; // to "7;123" afterwards
+};
+
+void PrintTo(const HostileListCase& c, std::ostream* os) {
+    *os << HostileName(c.kind);
+}
+
+class HostileProductFile : public ::testing::TestWithParam<HostileListCase> {};
+
+// A product file that is no regular file, or past the limit, is refused at once and leaves
+// an empty list; a malformed one is loaded by the line rules.
+TEST_P(HostileProductFile, IsRefusedAtOnceOrLoaded) {
+    const HostileListCase& c = GetParam();
+    TempFolder folder;
+    MakeHostile(folder, "Produtos.txt", c.kind, kArroz + "\r\n9;FEIJAO;1;;\r\n");
+    ProductList products;
+    products.LoadText("123;OLD;1;;");
+    const bool loaded = WithinTimeLimit(
+        [&] { return products.LoadFromFile(QString::fromStdString(folder.file("Produtos.txt"))); });
+    EXPECT_EQ(loaded, c.loads);
+    EXPECT_EQ(products.AutomaticReply("7;123"), c.reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileProductFile,
+    ::testing::Values(HostileListCase{Hostile::Fifo, false, "7;123;;;;"},
+                      HostileListCase{Hostile::DevZero, false, "7;123;;;;"},
+                      HostileListCase{Hostile::SymlinkLoop, false, "7;123;;;;"},
+                      HostileListCase{Hostile::Folder, false, "7;123;;;;"},
+                      HostileListCase{Hostile::Sparse4GB, false, "7;123;;;;"},
+                      HostileListCase{Hostile::Garbage, true, "7;123;;;;"},
+                      HostileListCase{Hostile::MegabyteLine, true, "7;123;ARROZ;990;OFERTA;"},
+                      HostileListCase{Hostile::Truncated, true, "7;123;ARROZ;990;OFERTA;"}),
+    [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 
 TEST(Cp1252, EveryByteSurvivesTheWindowText) {
     std::string all;

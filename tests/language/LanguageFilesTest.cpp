@@ -2,6 +2,7 @@
 #include "language/BuiltInLanguages.h"
 #include "platform/ProfileFile.h"
 #include "settings/SettingsKeys.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -194,5 +195,53 @@ TEST(LanguageFileName, EveryOtherCodeIsPortuguese) {
     EXPECT_EQ(language::LanguageFileName(0), "Language/Portugues.ini");
     EXPECT_EQ(language::LanguageFileName(12), "Language/Portugues.ini");
 }
+
+struct HostileLanguageCase {
+    Hostile kind;
+    const char* problem; // after "<path>: "; "" when the file was read
+    const char* text;    // ObjectText[6] afterwards; nullptr: the built-in text
+};
+
+void PrintTo(const HostileLanguageCase& c, std::ostream* os) {
+    *os << HostileName(c.kind);
+}
+
+class HostileLanguageFile : public ::testing::TestWithParam<HostileLanguageCase> {};
+
+// A language file that cannot be read ends the load at once and leaves the tables with
+// their texts; the load names the file and the reason. A file that the load can replace
+// (a link that leads nowhere) is written anew with the built-in text.
+TEST_P(HostileLanguageFile, KeepsTheTextsAndNamesTheFile) {
+    const HostileLanguageCase& c = GetParam();
+    TempFolder folder;
+    ASSERT_TRUE(language::CreateLanguageFolder(folder.path()));
+    const std::string name = language::LanguageFileName(language::English);
+    MakeHostile(folder, name, c.kind, "[Object.Text]\r\n6=Mine\r\n7=Cut here");
+    MessageTables tables;
+    tables.ObjectText[6] = "kept";
+    const std::string problem = WithinTimeLimit(
+        [&] { return language::LoadLanguage(folder.path(), language::English, tables); });
+    EXPECT_EQ(problem, *c.problem == '\0' ? "" : folder.file(name) + ": " + c.problem);
+    if (c.text) {
+        EXPECT_EQ(tables.ObjectText[6], c.text);
+    } else {
+        EXPECT_EQ(folder.read(name), language::BuiltInLanguageText(language::English));
+        EXPECT_NE(tables.ObjectText[6], "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileLanguageFile,
+    ::testing::Values(
+        HostileLanguageCase{Hostile::Fifo, "is a FIFO, not a regular file", "kept"},
+        HostileLanguageCase{Hostile::DevZero, "is a character device, not a regular file", "kept"},
+        HostileLanguageCase{Hostile::SymlinkLoop, "", nullptr},
+        HostileLanguageCase{Hostile::Folder, "is a folder, not a regular file", "kept"},
+        HostileLanguageCase{Hostile::Sparse4GB, "larger than the limit of 1048576 bytes", "kept"},
+        HostileLanguageCase{Hostile::Garbage, "", "kept"},
+        HostileLanguageCase{Hostile::MegabyteLine, "larger than the limit of 1048576 bytes",
+                            "kept"},
+        HostileLanguageCase{Hostile::Truncated, "", "Mine"}),
+    [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 
 } // namespace

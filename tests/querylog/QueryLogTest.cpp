@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +86,39 @@ TEST(QueryLogService, RowsForFoundNotFoundAndFailedCodes) {
         std::count_if(lines.begin(), lines.end(),
                       [](const std::string& l) { return l.rfind("Banco de dados:", 0) == 0; }),
         1);
+}
+
+// A table that turns into a FIFO under the service: every code is a failure (not "not
+// found") in the query log, and the connection log names the table once.
+TEST(QueryLogService, TableThatCannotBeReadIsAFailureLoggedOnce) {
+    TestService t("", [](TempFolder& f) {
+        f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                    "Tabela=" +
+                                        f.file("produtos.txt") + "\r\n");
+    });
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    auto ask = [&](const std::string& code, std::size_t rows) {
+        a.send(code + "\r");
+        return WaitUntil([&] { return Rows(log).size() == rows; }, 4000);
+    };
+    ASSERT_TRUE(ask("7891", 1));
+    const std::string table = t.folder.file("produtos.txt");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(table)));
+    ASSERT_EQ(::mkfifo(table.c_str(), 0644), 0);
+    ASSERT_TRUE(ask("7891", 2));
+    ASSERT_TRUE(ask("7892", 3));
+    const std::vector<Row> rows = Rows(log);
+    EXPECT_EQ(rows[0].outcome, "encontrado");
+    EXPECT_EQ(rows[1].outcome, "falha");
+    EXPECT_EQ(rows[2].outcome, "falha");
+    const auto& lines = t.service->connectionLog();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Tabela de produtos: " + table + ": is a FIFO, not a regular file"),
+              1);
 }
 
 TEST(QueryLogService, ALogThatCannotBeOpenedLeavesTheTerminalsServed) {

@@ -1,5 +1,6 @@
 #include "screens/Pictures.h"
 #include "screens/ScreenError.h"
+#include "support/HostileFiles.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
@@ -386,6 +387,71 @@ INSTANTIATE_TEST_SUITE_P(
                                             return bytes;
                                         }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct HostileBackgroundCase {
+    Hostile kind;
+    const char* problem; // after "background <path>: "; "" when the picture is drawn
+};
+
+void PrintTo(const HostileBackgroundCase& c, std::ostream* os) {
+    *os << HostileName(c.kind);
+}
+
+class HostileBackground : public RenderOverLoopback,
+                          public ::testing::WithParamInterface<HostileBackgroundCase> {};
+
+// A background that cannot be read fails the rendering at once, naming the file, and the
+// connection log says so once however often the screen is drawn: again only after the
+// screen was drawn in between.
+TEST_P(HostileBackground, FailsAtOnceAndIsLoggedOnce) {
+    const HostileBackgroundCase& c = GetParam();
+    UseScreen(false, GoodBmp);
+    MakeHostile(service.folder, "Telas/fundo.bmp", c.kind, GoodBmp);
+    const std::string expected =
+        "background " + service.folder.file("Telas/fundo.bmp") + ": " + c.problem;
+    TerminalServer& server = service.service->serverForTest();
+    const auto& log = service.service->connectionLog();
+    auto logged = [&] { return std::count(log.begin(), log.end(), expected); };
+    auto render = [&] {
+        return WithinTimeLimit([&]() -> std::string {
+            try {
+                server.RenderScreen(slot, 2, "[00,A];");
+                return {};
+            } catch (const ScreenError& error) {
+                return error.what();
+            }
+        });
+    };
+    if (*c.problem == '\0') {
+        EXPECT_EQ(render(), "");
+        EXPECT_EQ(client->take(CommandSize).size(), static_cast<std::size_t>(CommandSize));
+        return;
+    }
+    EXPECT_EQ(render(), expected);
+    EXPECT_EQ(render(), expected);
+    EXPECT_EQ(logged(), 1);
+    EXPECT_TRUE(NothingMoreArrives());
+    std::filesystem::remove(service.folder.file("Telas/fundo.bmp"));
+    service.folder.write("Telas/fundo.bmp", GoodBmp);
+    EXPECT_EQ(render(), "");
+    client->take(CommandSize);
+    MakeHostile(service.folder, "Telas/fundo.bmp", c.kind, GoodBmp);
+    EXPECT_EQ(render(), expected);
+    EXPECT_EQ(logged(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileBackground,
+    ::testing::Values(
+        HostileBackgroundCase{Hostile::Fifo, "is a FIFO, not a regular file"},
+        HostileBackgroundCase{Hostile::DevZero, "is a character device, not a regular file"},
+        HostileBackgroundCase{Hostile::SymlinkLoop, "Too many levels of symbolic links"},
+        // The header of a good picture, then zeros: only the header and the rows that
+        // reach the display are read.
+        HostileBackgroundCase{Hostile::Sparse4GB, ""},
+        HostileBackgroundCase{Hostile::Garbage, "not a BMP file"},
+        HostileBackgroundCase{Hostile::Truncated, "truncated"}),
+    [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 
 TEST_F(RenderOverLoopback, TenMegabyteFieldStringsRenderOnce) {
     UseScreen(false);

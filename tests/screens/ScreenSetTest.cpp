@@ -3,6 +3,7 @@
 #include "screens/ScreenError.h"
 #include "screens/ScreenFolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/HostileFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -327,5 +328,62 @@ TEST(StyleFromNumber, TakesTheLowEightBits) {
         EXPECT_EQ(screens::StyleFromNumber(c.number), c.style) << c.number;
     }
 }
+
+} // namespace
+
+namespace {
+
+struct HostileScreenCase {
+    Hostile kind;
+    bool listed;         // the file is one of the screens
+    const char* problem; // after "<path>: "; "" when the file was read
+};
+
+void PrintTo(const HostileScreenCase& c, std::ostream* os) {
+    *os << HostileName(c.kind);
+}
+
+class HostileScreenFile : public ::testing::TestWithParam<HostileScreenCase> {};
+
+// A standby screen file that cannot be read ends the load at once: the screen keeps the
+// defaults of an empty file, and problems() names the file and the reason. A merely
+// malformed file is read.
+TEST_P(HostileScreenFile, LoadsWithTheDefaultsAndNamesTheFile) {
+    const HostileScreenCase& c = GetParam();
+    ScreenFolder folder;
+    const std::string start = "[Arquivo Base]\r\nMSG=[00,OLA];\r\n[Texto0]\r\nX=7\r\nY=9\r\n";
+    MakeHostile(folder.folder, "Telas/Tela_Grafica_0.cfg", c.kind, start);
+    ScreenSet set;
+    WithinTimeLimit([&] {
+        set.LoadScreenSet(folder.path(), SettingsOf(9));
+        return 0;
+    });
+    ASSERT_EQ(set.count(), c.listed ? 3 : 2);
+    if (*c.problem == '\0') {
+        EXPECT_TRUE(set.problems().empty()) << set.problems().front();
+    } else {
+        EXPECT_EQ(set.problems(),
+                  std::vector<std::string>{folder.telas("Tela_Grafica_0.cfg") + ": " + c.problem});
+        EXPECT_EQ(set.entry(2).MSG, "");
+    }
+    if (c.kind == Hostile::Truncated) {
+        EXPECT_EQ(set.entry(2).MSG, "[00,OLA];");
+        EXPECT_EQ(set.entry(2).Linhas[0].X, 7);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileScreenFile,
+    ::testing::Values(
+        HostileScreenCase{Hostile::Fifo, true, "is a FIFO, not a regular file"},
+        HostileScreenCase{Hostile::DevZero, true, "is a character device, not a regular file"},
+        // No file at the path as far as the listing of the screens can tell.
+        HostileScreenCase{Hostile::SymlinkLoop, false, ""},
+        HostileScreenCase{Hostile::Folder, false, ""},
+        HostileScreenCase{Hostile::Sparse4GB, true, "larger than the limit of 1048576 bytes"},
+        HostileScreenCase{Hostile::Garbage, true, ""},
+        HostileScreenCase{Hostile::MegabyteLine, true, "larger than the limit of 1048576 bytes"},
+        HostileScreenCase{Hostile::Truncated, true, ""}),
+    [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 
 } // namespace

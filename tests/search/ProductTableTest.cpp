@@ -1,5 +1,6 @@
 #include "search/ProductTable.h"
 #include "ReferenceSearch.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,15 +106,18 @@ TEST(PesquisaTexto, MissingFileOrEmptyPathIsNotConfigured) {
     EXPECT_EQ(search::PesquisaTexto(folder.path(), "123"), ";Configure o Sistema!;;;");
 }
 
-TEST(PesquisaTexto, FileThatCannotBeReadGivesTheEmptyAnswer) {
+TEST(PesquisaTexto, FileThatCannotBeReadAnswersAsAFailure) {
     // /proc/self/mem exists and opens, but reading its first page fails: the same path as
-    // a table that vanishes or breaks between the existence check and the read.
-    EXPECT_EQ(search::PesquisaTexto("/proc/self/mem", "1"), "");
+    // a table that vanishes or breaks between the existence check and the read. A failure
+    // to read is no "not found": the terminal shows that the table failed.
+    EXPECT_EQ(search::PesquisaTexto("/proc/self/mem", "1"), "1;Falha na tabela;;;");
+    const search::TableSearch failed = search::SearchTable("/proc/self/mem", "1", 1 << 20);
+    EXPECT_EQ(failed.problem, "/proc/self/mem: Input/output error");
     if (::geteuid() != 0) { // root reads whatever the permissions say
         TempFolder folder;
         folder.write("t.txt", "1;A\r\n");
         std::filesystem::permissions(folder.file("t.txt"), std::filesystem::perms::none);
-        EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "1"), "");
+        EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "1"), "1;Falha na tabela;;;");
     }
 }
 
@@ -124,13 +129,20 @@ TEST(PesquisaTexto, EditedTableTakesEffectAtTheNextSearch) {
     EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "1"), "1;NOVO;");
 }
 
-TEST(PesquisaTexto, SingleHugeLineIsReturnedWhole) {
+// A matching line is held whole to be answered, so its length is bounded: a line as long
+// as the limit is answered, a longer one is a failure of the table and is not copied.
+TEST(PesquisaTexto, MatchingLineLongerThanTheLimitIsAFailure) {
     TempFolder folder;
-    std::string line = "77;" + std::string(50u << 20, 'D');
-    folder.write("t.txt", "1;A\r\n" + line + "\r\n2;B\r\n");
-    const std::string answer = search::PesquisaTexto(folder.file("t.txt"), "77");
-    ASSERT_EQ(answer.size(), line.size() + 1);
-    EXPECT_EQ(answer.compare(0, line.size(), line), 0);
+    const std::string atLimit = "76;" + std::string(search::table::MaxLineBytes - 3, 'D');
+    const std::string huge = "77;" + std::string(50u << 20, 'D');
+    folder.write("t.txt", "1;A\r\n" + atLimit + "\r\n" + huge + "\r\n2;B\r\n");
+    EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "76"), atLimit + ";");
+    for (std::size_t buffer : {std::size_t{7}, std::size_t{1} << 20}) {
+        const search::TableSearch over = search::SearchTable(folder.file("t.txt"), "77", buffer);
+        EXPECT_EQ(over.answer, "77;Falha na tabela;;;");
+        EXPECT_EQ(over.problem,
+                  folder.file("t.txt") + ": the line of code 77 is longer than 65536 bytes");
+    }
     EXPECT_EQ(search::PesquisaTexto(folder.file("t.txt"), "2"), "2;B;");
 }
 
@@ -194,9 +206,9 @@ TEST(ProductTable, MissingFileFolderAndUnreadableFileAnswerAsTheScan) {
         EXPECT_EQ(table.PesquisaTexto(path, "123"), ";Configure o Sistema!;;;") << path;
         table.waitForIndex();
     }
-    EXPECT_EQ(table.PesquisaTexto("/proc/self/mem", "1"), "");
+    EXPECT_EQ(table.PesquisaTexto("/proc/self/mem", "1"), "1;Falha na tabela;;;");
     table.waitForIndex();
-    EXPECT_EQ(table.PesquisaTexto("/proc/self/mem", "1"), "");
+    EXPECT_EQ(table.PesquisaTexto("/proc/self/mem", "1"), "1;Falha na tabela;;;");
     EXPECT_EQ(table.indexAnswers(), 0u);
 }
 
@@ -302,6 +314,136 @@ TEST(ProductTable, AgreesWithThePlainLineRulesAcrossEdits) {
         ASSERT_EQ(table.indexAnswers(), fromIndex + codes.size());
         edit = file.edit(round % 5);
     }
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* TableStart = "1;A\r\n77;B;990\r\n";
+
+struct HostileTableCase {
+    Hostile kind;
+    std::string answer;  // for code 77
+    std::string problem; // after "<path>: "; empty when the table was read
+};
+
+void PrintTo(const HostileTableCase& c, std::ostream* os) {
+    *os << HostileName(c.kind);
+}
+
+class HostileTable : public ::testing::TestWithParam<HostileTableCase> {};
+
+// A path that is not a table ends the search at once, with the failure answer (or the
+// not-configured one for a folder) and one log line naming the path, however often it is
+// asked; a table that is merely malformed is searched by the line rules. The same from the
+// scan and from the index built on the worker thread.
+TEST_P(HostileTable, EndsWithAClearOutcomeLoggedOnce) {
+    const HostileTableCase& c = GetParam();
+    TempFolder folder;
+    // The 4 GB file holds "77;" and then nothing but zeros: a line without an end.
+    MakeHostile(folder, "t.txt", c.kind, c.kind == Hostile::Sparse4GB ? "1;A\r\n77;" : TableStart);
+    const std::string path = folder.file("t.txt");
+    const std::string answer =
+        c.kind == Hostile::Garbage ? referenceSearch(folder.read("t.txt"), "77") : c.answer;
+    const search::TableSearch scan =
+        WithinTimeLimit([&] { return search::SearchTable(path, "77", 1 << 20); });
+    EXPECT_EQ(scan.answer, answer);
+    EXPECT_EQ(scan.problem, c.problem.empty() ? "" : path + ": " + c.problem);
+
+    std::vector<std::string> log;
+    search::ProductTable table([] { return wallClockNs() + LaterNs; });
+    table.setLog([&log](const std::string& line) { log.push_back(line); });
+    WithinTimeLimit([&] {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(table.PesquisaTexto(path, "77"), answer) << "search " << i;
+            table.waitForIndex();
+        }
+        return 0;
+    });
+    if (c.problem.empty()) {
+        EXPECT_TRUE(log.empty()) << log.front();
+    } else {
+        EXPECT_EQ(log, std::vector<std::string>{"Tabela de produtos: " + path + ": " + c.problem});
+    }
+}
+
+const std::string Failure = "77;Falha na tabela;;;";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileTable,
+    ::testing::Values(
+        HostileTableCase{Hostile::Fifo, Failure, "is a FIFO, not a regular file"},
+        HostileTableCase{Hostile::DevZero, Failure, "is a character device, not a regular file"},
+        HostileTableCase{Hostile::SymlinkLoop, Failure, "Too many levels of symbolic links"},
+        HostileTableCase{Hostile::Folder, ";Configure o Sistema!;;;",
+                         "is a folder, not a regular file"},
+        HostileTableCase{Hostile::Sparse4GB, Failure,
+                         "the line of code 77 is longer than 65536 bytes"},
+        HostileTableCase{Hostile::Garbage, "", ""},
+        HostileTableCase{Hostile::MegabyteLine, "77;B;990;", ""},
+        HostileTableCase{Hostile::Truncated, "77;B;99;", ""}),
+    [](const auto& info) { return std::string(HostileName(info.param.kind)); });
+
+// Once per failure: a table that breaks is logged, again only after it was read in
+// between or when the reason changes; a missing table is logged with its path too.
+TEST(ProductTable, LogsAFailureOnceUntilItIsFixedOrItsReasonChanges) {
+    TempFolder folder;
+    const std::string path = folder.file("t.txt");
+    std::vector<std::string> log;
+    search::ProductTable table;
+    table.setLog([&log](const std::string& line) { log.push_back(line); });
+    auto ask = [&] { return WithinTimeLimit([&] { return table.PesquisaTexto(path, "1"); }); };
+
+    EXPECT_EQ(ask(), ";Configure o Sistema!;;;");
+    EXPECT_EQ(ask(), ";Configure o Sistema!;;;");
+    MakeHostile(folder, "t.txt", Hostile::Fifo);
+    EXPECT_EQ(ask(), "1;Falha na tabela;;;");
+    EXPECT_EQ(ask(), "1;Falha na tabela;;;");
+    MakeHostile(folder, "t.txt", Hostile::SymlinkLoop);
+    EXPECT_EQ(ask(), "1;Falha na tabela;;;");
+    std::filesystem::remove(path);
+    folder.write("t.txt", "1;A\r\n");
+    EXPECT_EQ(ask(), "1;A;");
+    EXPECT_EQ(ask(), "1;A;");
+    MakeHostile(folder, "t.txt", Hostile::Fifo);
+    EXPECT_EQ(ask(), "1;Falha na tabela;;;");
+    const std::string prefix = "Tabela de produtos: " + path + ": ";
+    EXPECT_EQ(log, (std::vector<std::string>{prefix + "No such file or directory",
+                                             prefix + "is a FIFO, not a regular file",
+                                             prefix + "Too many levels of symbolic links",
+                                             prefix + "is a FIFO, not a regular file"}));
+    table.PesquisaTexto("", "1");
+    EXPECT_EQ(log.back(), "Tabela de produtos: no file named in the settings");
+}
+
+// While every descriptor of the process is taken, the table cannot be opened: that is a
+// failure of the search, never "not found".
+TEST(ProductTable, NoDescriptorLeftIsAFailureNotAMiss) {
+    TempFolder folder;
+    folder.write("t.txt", "1;A\r\n");
+    std::vector<std::string> log;
+    search::ProductTable table;
+    table.setLog([&log](const std::string& line) { log.push_back(line); });
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken{::open("/dev/null", O_RDONLY)};
+    ASSERT_GE(taken.front(), 0);
+    for (int fd; (fd = ::dup(taken.front())) >= 0;) {
+        taken.push_back(fd);
+    }
+    const std::string answer = table.PesquisaTexto(folder.file("t.txt"), "1");
+    for (const int fd : taken) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(answer, "1;Falha na tabela;;;");
+    EXPECT_EQ(log, std::vector<std::string>{"Tabela de produtos: " + folder.file("t.txt") +
+                                            ": Too many open files"});
+    EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
 }
 
 } // namespace

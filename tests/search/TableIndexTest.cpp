@@ -38,9 +38,9 @@ TEST(TableIndex, AgreesWithThePlainLineRulesAtEveryChunkSize) {
             const std::optional<search::TableIndex> index = build(file.fd(), chunk);
             ASSERT_TRUE(index.has_value());
             for (const char* code : {"1", "12", "123", "2", "31", "3", "x", " 1", "12312"}) {
-                const std::optional<std::string> answer = index->Find(file.fd(), code);
+                const auto answer = index->Find(file.fd(), code);
                 ASSERT_TRUE(answer.has_value());
-                ASSERT_EQ(*answer, referenceSearch(table, code))
+                ASSERT_EQ(answer->answer, referenceSearch(table, code))
                     << "table " << ::testing::PrintToString(table) << " code " << code << " chunk "
                     << chunk;
             }
@@ -67,7 +67,7 @@ TEST(TableIndex, FindsTheFirstLineOfEveryCodeInALargerTable) {
     ASSERT_TRUE(index.has_value());
     for (int code = 0; code < 40000; ++code) {
         const auto it = first.find(std::to_string(code));
-        ASSERT_EQ(index->Find(file.fd(), std::to_string(code)),
+        ASSERT_EQ(index->Find(file.fd(), std::to_string(code)).value().answer,
                   it == first.end() ? std::string() : it->second)
             << "code " << code;
     }
@@ -97,8 +97,8 @@ TEST_P(TableIndexMismatch, GivesNothingRatherThanAnotherLine) {
     OpenFile newFile(folder.file("new.txt"));
     const std::optional<search::TableIndex> index = build(oldFile.fd());
     ASSERT_TRUE(index.has_value());
-    ASSERT_NE(index->Find(oldFile.fd(), c.code), std::optional<std::string>(""));
-    EXPECT_EQ(index->Find(newFile.fd(), c.code), std::nullopt);
+    ASSERT_NE(index->Find(oldFile.fd(), c.code).value().answer, "");
+    EXPECT_FALSE(index->Find(newFile.fd(), c.code).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +118,27 @@ TEST(TableIndex, CancelledOrUnreadableBuildGivesNothing) {
     // A descriptor that fails on read.
     OpenFile mem("/proc/self/mem");
     EXPECT_FALSE(build(mem.fd()).has_value());
+}
+
+// A first field longer than any code that can match costs no memory: its line is left out,
+// while the lines around it are indexed; a matching line past the limit is reported so,
+// not copied.
+TEST(TableIndex, LongFieldsAreLeftOutAndLongLinesAreNotCopied) {
+    TempFolder folder;
+    const std::string longField(search::table::MaxLineBytes + 10, '7');
+    folder.write("t.txt", "1;A\r\n" + longField + ";X\r\n" + std::string(300000, '8') + "\r\n2;" +
+                              std::string(search::table::MaxLineBytes, 'D') + "\r\n3;C\r\n");
+    OpenFile file(folder.file("t.txt"));
+    for (std::size_t chunk : {std::size_t{1000}, std::size_t{1} << 20}) {
+        const std::optional<search::TableIndex> index = build(file.fd(), chunk);
+        ASSERT_TRUE(index.has_value());
+        EXPECT_EQ(index->lines(), 3u) << "chunk " << chunk;
+        EXPECT_EQ(index->Find(file.fd(), "1")->answer, "1;A;");
+        EXPECT_EQ(index->Find(file.fd(), "3")->answer, "3;C;");
+        const auto over = index->Find(file.fd(), "2");
+        EXPECT_EQ(over->status, search::table::ScanResult::Status::LineTooLong);
+        EXPECT_EQ(over->answer, "");
+    }
 }
 
 } // namespace

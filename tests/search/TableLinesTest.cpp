@@ -1,5 +1,6 @@
 #include "search/TableLines.h"
 
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"1;A\xC7\xDA"
                                  "CAR;5"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The viewer loads only a regular file within its limits, and never waits on one.
+TEST(TableLinesLoad, RefusesWhatIsNoTableAtOnce) {
+    TempFolder folder;
+    for (Hostile kind : {Hostile::Fifo, Hostile::DevZero, Hostile::SymlinkLoop, Hostile::Folder,
+                         Hostile::Sparse4GB}) {
+        MakeHostile(folder, "t.txt", kind, "1;A\r\n");
+        EXPECT_FALSE(WithinTimeLimit([&] {
+                         return search::TableLines::Load(folder.file("t.txt"));
+                     }).has_value())
+            << HostileName(kind);
+    }
+    MakeHostile(folder, "t.txt", Hostile::Truncated, "1;A\r\n2;B;9");
+    EXPECT_EQ(search::TableLines::Load(folder.file("t.txt"))->size(), 2u);
+}
 
 TEST(TableLinesLoad, ReadsTheFileAndFailsOnAMissingOne) {
     TempFolder folder;

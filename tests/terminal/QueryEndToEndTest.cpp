@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +91,16 @@ TEST_F(Query, UnreadableBackgroundShowsTheFailureText) {
     t.service->screensForTest().entry(1).Arquivo = t.folder.file("Telas/fundo.bmp");
     terminal.send("7891\r");
     EXPECT_EQ(terminal.take(6 + 18), "\x1b[H\x1b[JFalha na pesquisa!");
+}
+
+TEST_F(Query, TableThatIsNoRegularFileShowsTheTableFailure) {
+    LoopbackClient terminal(QStringLiteral("127.0.0.45"), t.port());
+    terminal.take(29);
+    const std::string table = t.folder.file("produtos.txt");
+    std::filesystem::remove(table);
+    ASSERT_EQ(::mkfifo(table.c_str(), 0644), 0);
+    terminal.send("7891\r");
+    EXPECT_EQ(terminal.take(Screen), expected(1, "[00,Falha na];[01,tabela];[04,];"));
 }
 
 TEST_F(Query, TerminalThatNeverReadsDoesNotStallTheOthers) {
@@ -181,3 +193,28 @@ TEST_F(Query, AnswerReachesAPeerThatHalfClosedAfterItsCode) {
             << "attempt " << attempt;
     }
 }
+
+namespace {
+
+// Configuracao.ini that is a FIFO: the service starts at once with the defaults (as for a
+// file that cannot be read) and its connection log names the file and the reason.
+TEST(StartWithHostileSettings, FifoSettingsFileStartsWithTheDefaultsAndSaysWhy) {
+    TestService t("", [](TempFolder& f) {
+        std::filesystem::remove(f.file("Configuracao.ini"));
+        ASSERT_EQ(::mkfifo(f.file("Configuracao.ini").c_str(), 0644), 0);
+    });
+    EXPECT_TRUE(t.started);
+    // The default search is the table, and no table is named: nothing listens.
+    EXPECT_FALSE(t.service->server().isListening());
+    const auto& lines = t.service->connectionLog();
+    const std::string ini = t.folder.file("Configuracao.ini");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         ini + ": is a FIFO, not a regular file (settings not read: every key "
+                               "takes its default)"),
+              1);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Tabela de produtos: no file named in the settings"),
+        1);
+}
+
+} // namespace

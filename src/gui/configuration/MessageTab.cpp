@@ -552,6 +552,10 @@ void MessageTab::flbArquivoCFGClick() {
     }
     Updating = true;
     const editor::EditorScreen screen = editor::ReadEditorScreen(path);
+    if (!screen.Problem.empty()) {
+        QMessageBox::warning(this, Text(tables_.MessageBoxCaption[CaptionWarning]),
+                             QString::fromLocal8Bit(screen.Problem.c_str()));
+    }
     PutRows(screen.Rows);
     const QString background =
         QString::fromStdString(win1252::toLocalPath(editor::FileNamePart(screen.Arquivo)));
