@@ -59,7 +59,8 @@ std::uint64_t FrameCache::CurrentLook(int screen, const StructBase& base) {
         look.valid = false;
         look.background = base.Arquivo;
         // The renderer reads the background from the same local path.
-        look.backgroundLocal = base.Arquivo.empty() ? std::string() : win1252::toLocalPath(base.Arquivo);
+        look.backgroundLocal =
+            base.Arquivo.empty() ? std::string() : win1252::toLocalPath(base.Arquivo);
     }
     const FileVersion version =
         look.backgroundLocal.empty() ? Missing : VersionOf(look.backgroundLocal);

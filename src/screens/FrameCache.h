@@ -31,14 +31,15 @@ namespace screens {
 //   renderer's BackgroundCache checks it).
 // A rendering that throws keeps nothing.
 //
-// Memory bound: at most capacity() commands (DefaultCapacity 4096), least recently used
+// Memory bound: at most capacity() commands (DefaultCapacity 1024), least recently used
 // dropped first, each with a fields string of at most MaxFieldsBytes; fields longer than
-// that are drawn every time and not kept. A kept command costs about 1.2 KB (1053 bytes,
-// its key and the list and table nodes), so 4096 of them take about 5 MB, never more than
-// about 6 MB.
+// that are drawn every time and not kept. A kept command costs about 1.3 KB (1053 bytes,
+// its key and the list and table nodes), so 1024 of them take about 1.3 MB, never more than
+// about 1.5 MB: small beside the index of a large product table, whose server must stay
+// under 50 MB at 1,000,000 lines (4096 frames cost about 7 MB there and broke that bound).
 class FrameCache {
 public:
-    static constexpr std::size_t DefaultCapacity = 4096;
+    static constexpr std::size_t DefaultCapacity = 1024;
     static constexpr std::size_t MaxFieldsBytes = 256;
 
     explicit FrameCache(std::size_t capacity = DefaultCapacity);

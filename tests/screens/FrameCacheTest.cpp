@@ -1,5 +1,5 @@
-#include "language/LanguageFiles.h"
 #include "screens/FrameCache.h"
+#include "language/LanguageFiles.h"
 #include "screens/Pictures.h"
 #include "screens/ScreenError.h"
 #include "screens/ScreenFolder.h"
@@ -48,7 +48,8 @@ public:
         WriteFoundScreen("X=30");
         // The not-found screen defines no rows: it gets the defaults, rows 3 and 4 among
         // them, which the standby message moves.
-        folder.write(settings.NotFoundScreenFile, "[Arquivo Base]\r\nMSG=" + StandbyFields + "\r\n");
+        folder.write(settings.NotFoundScreenFile,
+                     "[Arquivo Base]\r\nMSG=" + StandbyFields + "\r\n");
         set.LoadScreenSet(folder.path(), settings);
         ASSERT_EQ(set.count(), 2);
     }
@@ -148,12 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrameCacheChange,
     ::testing::Values(
         Change{"OtherFields", 1, "[00,FEIJAO];[03,7,49];", [](FrameCacheTest&) {}, false},
-        Change{"RowMovedInPlace", 1, "",
-               [](FrameCacheTest& t) { FrameCacheChange::Row0(t, [](StructLinha& r) { r.Y += 9; }); },
-               false},
-        Change{"RowColumnInPlace", 1, "",
-               [](FrameCacheTest& t) { FrameCacheChange::Row0(t, [](StructLinha& r) { r.X = 3; }); },
-               false},
+        Change{
+            "RowMovedInPlace", 1, "",
+            [](FrameCacheTest& t) { FrameCacheChange::Row0(t, [](StructLinha& r) { r.Y += 9; }); },
+            false},
+        Change{
+            "RowColumnInPlace", 1, "",
+            [](FrameCacheTest& t) { FrameCacheChange::Row0(t, [](StructLinha& r) { r.X = 3; }); },
+            false},
         Change{"RowSizeInPlace", 1, "",
                [](FrameCacheTest& t) {
                    FrameCacheChange::Row0(t, [](StructLinha& r) { r.Size = 16; });
@@ -169,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                    FrameCacheChange::Row0(t, [](StructLinha& r) { r.Fonte = "DejaVu Serif"; });
                },
                false},
-        Change{"InvertedInPlace", 1, "",
-               [](FrameCacheTest& t) { t.set.entry(1).Invertido = true; }, false},
+        Change{"InvertedInPlace", 1, "", [](FrameCacheTest& t) { t.set.entry(1).Invertido = true; },
+               false},
         // The standby message of a set without standby screens moves rows 3 and 4 of the
         // not-found screen and toggles their bold.
         Change{"StandbyMessageMovesRows", 0, "",
