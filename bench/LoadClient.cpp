@@ -4,8 +4,13 @@
 // per second and the 50th and 99th percentile latency from the CR to the last byte of
 // the answer; every answer is checked for header, length and trailer.
 //
+// Codes are taken from the file in turn, each terminal starting one line after the one
+// before it; with --zipf S each terminal draws its codes on its own, line k (from 0) with a
+// probability falling as (k + 1)^-S, so that a few codes take most scans as in a shop
+// (S = 1 over 100,000 codes: the first 20% of the lines take about 86% of the scans).
+//
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
-//               [--port 1001] [--pid SERVER_PID]
+//               [--port 1001] [--pid SERVER_PID] [--zipf S]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,9 +18,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,40 @@ struct Options {
     quint16 port = 1001;
     QString codes;
     long pid = 0;
+    double zipf = 0; // 0: codes in turn
+};
+
+// The codes of the file, one a line, kept as spans of the file's bytes: a file of
+// millions of codes stays one block of memory.
+struct Codes {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> lines; // start, length
+
+    std::size_t size() const { return lines.size(); }
+    QByteArray at(std::size_t i) const {
+        return QByteArray::fromRawData(bytes.constData() + lines[i].first, lines[i].second);
+    }
+};
+
+// Draws line numbers 0 .. n-1 with a probability falling as (k + 1)^-s: the inverse of the
+// continuous power law on [1, n + 1], cut to whole lines.
+class ZipfDraw {
+public:
+    ZipfDraw(std::size_t n, double s, unsigned seed) : n_(n), s_(s), random_(seed) {}
+    std::size_t next() {
+        const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+        const double top = static_cast<double>(n_) + 1.0;
+        const double x =
+            s_ == 1.0 ? std::pow(top, u)
+                      : std::pow(1.0 + u * (std::pow(top, 1.0 - s_) - 1.0), 1.0 / (1.0 - s_));
+        const auto k = static_cast<std::size_t>(std::max(0.0, std::floor(x) - 1.0));
+        return std::min(k, n_ - 1);
+    }
+
+private:
+    std::size_t n_;
+    double s_;
+    std::mt19937_64 random_;
 };
 
 struct Totals {
@@ -40,14 +82,18 @@ struct Totals {
     long answers = 0;
     long corrupted = 0;
     long lostConnections = 0;
+    long drawn = 0;
+    long drawnHot = 0; // drawn from the first 20% of the lines
 };
 
 // One terminal: waits for its greeting and first standby screen, then queries in a loop.
 class Terminal : public QObject {
 public:
-    Terminal(int index, const Options& options, const std::vector<QByteArray>& codes,
-             Totals& totals, const QElapsedTimer& clock)
-        : codes_(codes), totals_(totals), clock_(clock), next_(static_cast<std::size_t>(index)) {
+    Terminal(int index, const Options& options, const Codes& codes, Totals& totals,
+             const QElapsedTimer& clock)
+        : codes_(codes), totals_(totals), clock_(clock), next_(static_cast<std::size_t>(index)),
+          zipf_(codes.size(), options.zipf, 1000u + static_cast<unsigned>(index)),
+          drawZipf_(options.zipf > 0) {
         connect(&socket_, &QTcpSocket::readyRead, this, &Terminal::onRead);
         connect(&socket_, &QTcpSocket::disconnected, this, [this] {
             if (running_) {
@@ -76,8 +122,13 @@ private:
         if (!running_) {
             return;
         }
-        const QByteArray& code = codes_[next_++ % codes_.size()];
-        socket_.write(code + '\r');
+        std::size_t line = next_++ % codes_.size();
+        if (drawZipf_) {
+            line = zipf_.next();
+            ++totals_.drawn;
+            totals_.drawnHot += line < codes_.size() / 5 ? 1 : 0;
+        }
+        socket_.write(codes_.at(line) + '\r');
         sentAt_ = clock_.nsecsElapsed();
         waiting_ = true;
     }
@@ -107,11 +158,13 @@ private:
     }
 
     QTcpSocket socket_;
-    const std::vector<QByteArray>& codes_;
+    const Codes& codes_;
     Totals& totals_;
     const QElapsedTimer& clock_;
     QByteArray buffer_;
     std::size_t next_;
+    ZipfDraw zipf_;
+    bool drawZipf_;
     qint64 sentAt_ = 0;
     bool started_ = false;
     bool waiting_ = false;
@@ -147,6 +200,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.codes = QString::fromLocal8Bit(value);
         } else if (key == "--pid") {
             o.pid = std::atol(value);
+        } else if (key == "--zipf") {
+            o.zipf = std::max(0.0, std::atof(value));
         } else {
             return false;
         }
@@ -161,7 +216,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
-                             "[--host H] [--port P] [--pid SERVER_PID]\n");
+                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S]\n");
         return 1;
     }
     QFile file(options.codes);
@@ -169,14 +224,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "load_client: cannot read %s\n", qPrintable(options.codes));
         return 1;
     }
-    std::vector<QByteArray> codes;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QByteArray code = line.trimmed();
-        if (!code.isEmpty()) {
-            codes.push_back(code);
+    Codes codes;
+    codes.bytes = file.readAll();
+    for (qsizetype start = 0; start < codes.bytes.size();) {
+        qsizetype end = codes.bytes.indexOf('\n', start);
+        if (end < 0) {
+            end = codes.bytes.size();
         }
+        qsizetype first = start;
+        qsizetype last = end;
+        while (first < last && std::isspace(static_cast<unsigned char>(codes.bytes[first]))) {
+            ++first;
+        }
+        while (last > first && std::isspace(static_cast<unsigned char>(codes.bytes[last - 1]))) {
+            --last;
+        }
+        if (last > first) {
+            codes.lines.emplace_back(first, last - first);
+        }
+        start = end + 1;
     }
-    if (codes.empty()) {
+    if (codes.lines.empty()) {
         std::fprintf(stderr, "load_client: no codes in %s\n", qPrintable(options.codes));
         return 1;
     }
@@ -225,6 +293,11 @@ int main(int argc, char** argv) {
                 percentile(0.99), percentile(1.0));
     if (rssKb >= 0) {
         std::printf("server resident memory %.1f MB\n", rssKb / 1024.0);
+    }
+    if (options.zipf > 0 && totals.drawn > 0) {
+        std::printf("codes drawn with zipf %.2f over %zu lines: the first 20%% took %.1f%% of "
+                    "the scans\n",
+                    options.zipf, codes.size(), 100.0 * totals.drawnHot / totals.drawn);
     }
     return totals.corrupted == 0 && totals.lostConnections == 0 ? 0 : 2;
 }

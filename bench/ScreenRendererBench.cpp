@@ -1,9 +1,11 @@
 // One rendering of the default found screen with the five fields of an answer
 // (description on two lines, currency, price, note), including the encoding into the
-// 1053-byte command, without the send. Runs in a Qt application on the offscreen platform.
+// 1053-byte command, without the send; and the same answer through the frame cache, found
+// in it and not. Runs in a Qt application on the offscreen platform.
 // With --pictures=PREFIX it instead writes PREFIX-cafe.png and PREFIX-arroz.png: the
 // commands of two answers decoded back into dots, 4x scaled, dark dots on light, so that
 // the text can be looked at as a customer sees it.
+#include "screens/FrameCache.h"
 #include "screens/ScreenRenderer.h"
 #include "screens/ScreenSet.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,49 @@ void BM_RenderFoundScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderFoundScreen)->Unit(benchmark::kMicrosecond);
+
+// An answer asked again: the checks of the screen's rows and background file, a lookup, and
+// the kept command.
+void BM_FrameCacheHit(benchmark::State& state) {
+    QTemporaryDir folder;
+    ScreenSet set;
+    set.LoadScreenSet(folder.path().toStdString() + "/", Settings{});
+    ScreenRenderer renderer;
+    screens::FrameCache cache;
+    cache.Render(renderer, set, 1, AnswerFields);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.Render(renderer, set, 1, AnswerFields).data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["hits"] = static_cast<double>(cache.hits());
+}
+BENCHMARK(BM_FrameCacheHit)->Unit(benchmark::kMicrosecond);
+
+// Answers never asked before, with the cache full: the same checks, a rendering, and the
+// least recently used frame given up for the new one.
+void BM_FrameCacheMiss(benchmark::State& state) {
+    QTemporaryDir folder;
+    ScreenSet set;
+    set.LoadScreenSet(folder.path().toStdString() + "/", Settings{});
+    ScreenRenderer renderer;
+    screens::FrameCache cache;
+    std::vector<std::string> answers;
+    for (std::size_t i = 0; i < 2 * screens::FrameCache::DefaultCapacity; ++i) {
+        answers.push_back("[00,ARROZ TIPO " + std::to_string(i) + "];[01,5KG];[02,R$];[03," +
+                          std::to_string(i % 100) + ",90];[04,OFERTA];");
+    }
+    for (const std::string& fields : answers) {
+        cache.Render(renderer, set, 1, fields);
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.Render(renderer, set, 1, answers[next]).data());
+        next = (next + 1) % answers.size();
+        benchmark::ClobberMemory();
+    }
+    state.counters["hits"] = static_cast<double>(cache.hits());
+}
+BENCHMARK(BM_FrameCacheMiss)->Unit(benchmark::kMicrosecond);
 
 // The encoding alone, of the picture the rendering leaves.
 void BM_EncodeBitmap(benchmark::State& state) {

@@ -2,7 +2,11 @@
 """Writes a product table for the benchmarks and the load client, and a file of codes to
 query (one a line, in random order, one in ten not in the table).
 
-    bench/make_table.py LINES TABLE CODES [--queries N] [--seed S]
+    bench/make_table.py LINES TABLE CODES [--queries N] [--seed S] [--every-code]
+
+With --every-code the codes file holds every code of the table once, and one code not in
+the table for every nine, in random order (--queries is then ignored): the population from
+which load_client --zipf draws.
 
 Lines: code 789 followed by 10 digits, a 30-character description, a price, and a note
 on every seventh line; CR LF line ends.
@@ -16,6 +20,7 @@ parser.add_argument("table")
 parser.add_argument("codes")
 parser.add_argument("--queries", type=int, default=100000)
 parser.add_argument("--seed", type=int, default=1)
+parser.add_argument("--every-code", action="store_true")
 args = parser.parse_args()
 
 rng = random.Random(args.seed)
@@ -29,6 +34,16 @@ with open(args.table, "wb") as out:
             out.write(b"".join(batch))
             batch.clear()
     out.write(b"".join(batch))
+
+if args.every_code:
+    # Not-found codes are drawn from their own range, so they never repeat a table code.
+    numbers = list(range(args.lines))
+    numbers += [-1 - rng.randrange(10**10) for _ in range(args.lines // 9)]
+    rng.shuffle(numbers)
+    with open(args.codes, "w") as out:
+        out.writelines("789%010d\n" % n if n >= 0 else "788%010d\n" % (-1 - n)
+                       for n in numbers)
+    raise SystemExit(0)
 
 with open(args.codes, "w") as out:
     for _ in range(args.queries):

@@ -1,12 +1,18 @@
 #!/bin/sh
 # Runs plinvard --headless on a product table and measures it with load_client.
 #
-#   bench/run_load.sh PLINVARD_BINARY LOAD_CLIENT TABLE CODES [SECONDS] [TERMINALS]
+#   bench/run_load.sh PLINVARD_BINARY LOAD_CLIENT TABLE CODES [SECONDS] [TERMINALS] [CLIENT OPTIONS...]
 #
 # The server runs from a fresh folder with its own Configuracao.ini on a free port and is
-# stopped by its process id afterwards. Tables and codes come from bench/make_table.py.
+# stopped by its process id afterwards; its count of answer screens drawn and taken from
+# the frame cache is printed then. Options after TERMINALS go to load_client (--zipf 1).
+# PLINVARD_FRAME_CACHE=0 in the environment runs the server with the frame cache off.
+# WARMUP=S first runs one terminal for S seconds, unmeasured, so that a large table's index
+# is built before the measured run (until it is, searches scan the file).
+# Tables and codes come from bench/make_table.py.
 set -eu
 plinvard=$1 client=$2 table=$3 codes=$4 seconds=${5:-10} terminals=${6:-32}
+shift $(($# < 6 ? $# : 6))
 folder=$(mktemp -d)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp "$plinvard" "$folder/plinvard"
@@ -20,4 +26,13 @@ for _ in $(seq 50); do
     ss -Hltn "sport = :$port" | grep -q . && break
     sleep 0.2
 done
-"$client" --codes "$codes" --terminals "$terminals" --seconds "$seconds" --port "$port" --pid "$server"
+if [ "${WARMUP:-0}" -gt 0 ]; then
+    "$client" --codes "$codes" --terminals 1 --seconds "$WARMUP" --port "$port" > /dev/null
+fi
+status=0
+"$client" --codes "$codes" --terminals "$terminals" --seconds "$seconds" --port "$port" \
+    --pid "$server" "$@" || status=$?
+kill "$server"
+wait "$server" || true
+grep -o 'Answer screens:.*' "$folder/server.log" || true
+exit $status

@@ -79,6 +79,10 @@ int Run(const std::string& folder, bool timestamps) {
         return 1;
     }
     TerminalService service(folder);
+    // For the benchmark that compares answers drawn every time with answers from the cache.
+    if (qEnvironmentVariable("PLINVARD_FRAME_CACHE") == QLatin1String("0")) {
+        service.UseFrameCache(false);
+    }
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&service] {
         char signal = 0;
@@ -117,6 +121,10 @@ int Run(const std::string& folder, bool timestamps) {
                       .arg(service.server().listeningPort()));
     }
     const int code = QCoreApplication::exec();
+    const screens::FrameCache& frames = service.server().frameCache();
+    printLine(QStringLiteral("Answer screens: %1 drawn, %2 from the frame cache")
+                  .arg(frames.misses())
+                  .arg(frames.hits()));
     printLine(QStringLiteral("Stopped"));
     return code;
 }

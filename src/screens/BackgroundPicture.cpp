@@ -127,36 +127,42 @@ QImage ReadBackgroundBmp(const std::string& localPath) {
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
-const QImage* BackgroundCache::Get(const std::string& localPath) {
+FileVersion VersionOf(const std::string& localPath) {
     struct stat info {};
     if (localPath.empty()) {
-        return nullptr;
+        return Missing;
     }
     if (::stat(localPath.c_str(), &info) != 0) {
         // Nothing there is no background; a path that cannot be looked at (a link loop,
         // a folder without access) is a background that cannot be read.
         if (errno == ENOENT || errno == ENOTDIR) {
-            return nullptr;
+            return Missing;
         }
         throw ScreenError("background " + localPath + ": " + std::strerror(errno));
     }
     if (S_ISDIR(info.st_mode)) {
-        return nullptr;
+        return Missing;
     }
-    const std::int64_t size = info.st_size;
 #ifdef _WIN32
     const std::int64_t modifiedNs = std::int64_t{info.st_mtime} * 1000000000;
 #else
     const std::int64_t modifiedNs =
         std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
 #endif
-    if (picture_.isNull() || localPath != path_ || size != size_ || modifiedNs != modifiedNs_) {
+    return {static_cast<std::int64_t>(info.st_size), modifiedNs};
+}
+
+const QImage* BackgroundCache::Get(const std::string& localPath) {
+    const FileVersion version = VersionOf(localPath);
+    if (version == Missing) {
+        return nullptr;
+    }
+    if (picture_.isNull() || localPath != path_ || version != version_) {
         path_.clear();
         picture_ = QImage();
         picture_ = ReadBackgroundBmp(localPath);
         path_ = localPath;
-        size_ = size;
-        modifiedNs_ = modifiedNs;
+        version_ = version;
     }
     return &picture_;
 }

@@ -23,6 +23,19 @@ inline constexpr std::int64_t MaxBackgroundDots = std::int64_t{4096} * 4096;
 // reach a terminal, so a larger picture is cut to them.
 QImage ReadBackgroundBmp(const std::string& localPath);
 
+// What tells one content of a file from another without reading it: its size and its
+// modification time in nanoseconds. A path with no file, or a folder, has the version
+// Missing (size -1), which no file has.
+struct FileVersion {
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+inline constexpr FileVersion Missing{};
+
+// The version of the file at localPath: one stat.
+FileVersion VersionOf(const std::string& localPath);
+
 // A screen's background picture, decoded once and kept while its file stays the same:
 // decoding a large file costs far more than a rendering.
 class BackgroundCache {
@@ -36,8 +49,7 @@ public:
 
 private:
     std::string path_;
-    std::int64_t size_ = -1;
-    std::int64_t modifiedNs_ = 0;
+    FileVersion version_;
     QImage picture_;
 };
 

@@ -114,6 +114,7 @@ void ScreenSet::UseEntry(const std::string& path, bool reuse) {
 
 void ScreenSet::ReadScreenFiles() {
     problems_.clear();
+    ++generation_;
     for (int i = 0; i < count_; ++i) {
         StructBase& base = entries_[static_cast<std::size_t>(i)];
         if (!base.ArquivoCFG.empty()) {
@@ -159,4 +160,5 @@ void ScreenSet::FreeScreenSet() {
     entries_.clear();
     entries_.shrink_to_fit();
     count_ = 0;
+    ++generation_;
 }

@@ -23,6 +23,7 @@ struct StructLinha {
     std::string Fonte;
     int Size = 0; // points
     FontStyle Style;
+    bool operator==(const StructLinha&) const = default;
 };
 
 // One screen. Texts are Windows-1252 bytes exactly as the .cfg file gives them;
@@ -73,9 +74,16 @@ public:
     void FreeScreenSet();
     // Count 0 with the entries kept for reuse: nothing can be rendered until the next load,
     // which then runs as a first load.
-    void Empty() { count_ = 0; }
+    void Empty() {
+        count_ = 0;
+        ++generation_;
+    }
 
     std::uint8_t count() const { return count_; }
+    // Changes with every load, read, emptying or release of the set, so that what was made
+    // from an earlier set is known to be out of date. Changes made to an entry's fields in
+    // place (the standby message moves rows of entry 0) do not change it.
+    std::uint64_t generation() const { return generation_; }
     StructBase& entry(int i) { return entries_.at(static_cast<std::size_t>(i)); }
     const StructBase& entry(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
 
@@ -89,4 +97,5 @@ private:
     std::vector<StructBase> entries_;
     std::uint8_t count_ = 0;
     std::vector<std::string> problems_;
+    std::uint64_t generation_ = 0;
 };

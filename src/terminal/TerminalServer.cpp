@@ -90,6 +90,10 @@ void TerminalServer::ClearScreen(int slot) {
 }
 
 void TerminalServer::RenderScreen(int slot, int screen, const std::string& fields) {
+    SendScreen(slot, screen, fields, false);
+}
+
+void TerminalServer::SendScreen(int slot, int screen, std::string_view fields, bool fromCache) {
     // A picture that the terminal could not take now is not drawn: its bytes would be
     // dropped anyway (an offline terminal, or one that does not read what it is sent).
     QTcpSocket* connection = connectionOf(slot);
@@ -99,9 +103,14 @@ void TerminalServer::RenderScreen(int slot, int screen, const std::string& field
     // The command is built whole before it is handed over in one send. A screen that
     // cannot be drawn (its background unreadable) is logged once per reason, again after
     // it was drawn.
-    int size = 0;
+    std::string_view command;
     try {
-        size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
+        if (fromCache) {
+            command = frames_.Render(renderer_, screens_, screen, fields);
+        } else {
+            const int size = renderer_.RenderScreen(screens_, screen, fields, bitmap_);
+            command = std::string_view(bitmap_.data(), static_cast<std::size_t>(size));
+        }
     } catch (const std::exception& error) {
         if (renderFailures_[screen] != error.what()) {
             renderFailures_[screen] = error.what();
@@ -110,8 +119,8 @@ void TerminalServer::RenderScreen(int slot, int screen, const std::string& field
         throw;
     }
     renderFailures_.erase(screen);
-    if (size > 0) {
-        ServerSocket::send(connection, bitmap_.data(), size);
+    if (!command.empty()) {
+        ServerSocket::send(connection, command.data(), static_cast<qint64>(command.size()));
     }
 }
 
@@ -119,12 +128,16 @@ void TerminalServer::ShowAnswer(int slot, const std::string& answer) {
     // Any failure (a background that cannot be read, say) reaches the terminal as text.
     try {
         if (answer.empty()) {
-            RenderScreen(slot, 0, screens_.count() > 0 ? screens_.entry(0).MSG : std::string());
+            SendScreen(slot, 0,
+                       screens_.count() > 0 ? std::string_view(screens_.entry(0).MSG)
+                                            : std::string_view(),
+                       true);
             return;
         }
-        RenderScreen(
+        SendScreen(
             slot, 1,
-            answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha, settings_.Moeda));
+            answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha, settings_.Moeda),
+            true);
     } catch (const std::exception&) {
         ClearScreen(slot);
         SendText(slot, SearchFailedText);

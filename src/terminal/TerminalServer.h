@@ -2,6 +2,7 @@
 
 #include "language/MessageTables.h"
 #include "platform/ServerSocket.h"
+#include "screens/FrameCache.h"
 #include "screens/ScreenRenderer.h"
 #include "screens/ScreenSet.h"
 #include "search/CodeSearch.h"
@@ -59,8 +60,16 @@ public:
     // slot; nothing is sent for a screen not in the set. A ScreenError (an unreadable
     // background picture) passes to the caller before anything is sent, and is logged.
     void RenderScreen(int slot, int screen, const std::string& fields);
+    // The answer screens (not found, found) of the same fields are sent from the frame
+    // cache while their picture stays the same.
     void ShowAnswer(int slot, const std::string& answer) override;
     void ShowOffline(int slot) override;
+    // The frame cache of the answer screens; off, every answer is drawn (the benchmark
+    // compares both).
+    const screens::FrameCache& frameCache() const { return frames_; }
+    void UseFrameCache(bool on) {
+        frames_.setCapacity(on ? screens::FrameCache::DefaultCapacity : 0);
+    }
     // The slots of the live terminal connections, in order of arrival.
     std::vector<int> ConnectedSlots() const;
 
@@ -97,6 +106,8 @@ private:
     void addLogLine(const std::string& line);
     // Holds a connection refused for a full table, dropping the oldest one past MaxRefused.
     void holdRefused(QTcpSocket* socket);
+    // RenderScreen, the command taken from the frame cache when fromCache is true.
+    void SendScreen(int slot, int screen, std::string_view fields, bool fromCache);
 
     TerminalTable& table_;
     const Settings& settings_;
@@ -105,6 +116,7 @@ private:
     ServerSocket socket_;
     ScreenRenderer renderer_;
     screens::BitmapBuffer bitmap_{};
+    screens::FrameCache frames_;
     QueryDispatcher dispatcher_;
     // The connection each slot's sends go to, recorded at the accept.
     std::array<QTcpSocket*, MaxTerminals> live_{};

@@ -77,6 +77,10 @@ public:
     // through a terminal, so it gives nullopt.
     std::optional<std::string> Lookup(const std::string& code) { return search_.Lookup(code); }
 
+    // The frame cache of the answer screens is on from the start; off only to measure
+    // what it gains.
+    void UseFrameCache(bool on) { server_.UseFrameCache(on); }
+
     // Tests: a recorder in place of the search systems, and one standby tick.
     void UseSearch(CodeSearch& search) { server_.dispatcher().setSearch(search); }
     void tmTrocaMsgTimer() { standby_.tmTrocaMsgTimer(); }

@@ -1,5 +1,7 @@
+#include "settings/SettingsFile.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
+#include "terminal/AnswerFormat.h"
 
 #include <QSignalSpy>
 #include <filesystem>
@@ -292,6 +294,62 @@ TEST(TerminalServer, PeerThatNeverReadsDoesNotGrowTheSendQueueWithoutBound) {
     }
     QTcpSocket* server = t.service->server().connection(0);
     EXPECT_LE(server->bytesToWrite(), ServerSocket::WriteBufferLimit + 1053);
+}
+
+// The answer screens are sent from the frame cache: what it must never hide is the
+// standby message moving rows of the not-found screen, and a refresh after a screen file
+// was edited. Each answer is compared with a rendering that keeps nothing.
+TEST(TerminalServer, AnswerScreensFollowTheStandbyMessageAndARefresh) {
+    const auto [foundFile, notFoundFile] = settings::AnswerScreenFiles(language::Portuguese);
+    const std::string foundScreen = "[Arquivo Base]\r\n[Texto0]\r\nX=1\r\nY=1\r\n";
+    TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n", [&](TempFolder& folder) {
+        // Without standby screens the standby message moves rows 3 and 4 of the not-found
+        // screen, which this one draws on.
+        folder.write("Telas/" + notFoundFile,
+                     "[Arquivo Base]\r\nMSG=[03,LEIA O];[04,PRODUTO];\r\n");
+        folder.write("Telas/" + foundFile, foundScreen);
+    });
+    ASSERT_TRUE(t.started);
+    auto client = connectTerminal(t, 2);
+    t.service->StopStandby();
+    TerminalServer& server = t.service->serverForTest();
+    ScreenSet& set = t.service->screensForTest();
+    ASSERT_EQ(set.count(), 2);
+    ScreenRenderer reference;
+    const auto fresh = [&](int screen, const std::string& fields) {
+        screens::BitmapBuffer buffer{};
+        const int size = reference.RenderScreen(set, screen, fields, buffer);
+        return std::string(buffer.data(), static_cast<std::size_t>(size));
+    };
+    const auto answer = [&](const std::string& text) {
+        server.ShowAnswer(0, text);
+        return client->take(screens::BitmapCommandSize);
+    };
+
+    const std::string notFound = answer("");
+    EXPECT_EQ(answer(""), notFound);
+    EXPECT_EQ(server.frameCache().hits(), 1u);
+    t.service->tmTrocaMsgTimer(); // the greeting set the display timer to 1: one tick shows
+    ASSERT_EQ(client->take(screens::BitmapCommandSize).size(), 1053u) << "standby message";
+    const std::string moved = answer("");
+    EXPECT_NE(moved, notFound);
+    EXPECT_EQ(moved, fresh(0, set.entry(0).MSG));
+
+    const std::string product = "7891000100103;ARROZ TIPO 1;1990;;";
+    const std::string fields = answer_format::FoundScreenFields(
+        product, t.service->settings().NumCaractereLinha, t.service->settings().Moeda);
+    const std::string found = answer(product);
+    EXPECT_EQ(found, fresh(1, fields));
+    t.folder.write("Telas/" + foundFile, "[Arquivo Base]\r\nInvertido=1\r\n[Texto0]\r\nX=40\r\n");
+    t.service->Refresh();
+    const std::string edited = answer(product);
+    EXPECT_NE(edited, found);
+    EXPECT_EQ(edited, fresh(1, fields));
+
+    t.service->EmptyScreenSet();
+    server.ShowAnswer(0, product);
+    Pump(100);
+    EXPECT_TRUE(client->received().isEmpty()) << "an emptied set sends nothing";
 }
 
 } // namespace
