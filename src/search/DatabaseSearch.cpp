@@ -152,6 +152,20 @@ public:
 
     // The answer, or nullopt with error set.
     std::optional<std::string> run(const Job& job, std::string& error) {
+        const bool reused = open_ && job.target == target_;
+        std::optional<std::string> answer = attempt(job, error);
+        if (!answer && reused && !job.done->load()) {
+            // A connection kept from an earlier code may have been cut meanwhile (the server
+            // restarted, an idle limit): once on a fresh connection before the code fails,
+            // or every worker would fail one code after the database is back.
+            error.clear();
+            answer = attempt(job, error);
+        }
+        return answer;
+    }
+
+private:
+    std::optional<std::string> attempt(const Job& job, std::string& error) {
         if (!open_ || !(job.target == target_)) {
             drop();
             if (!connect(job.target, error)) {
@@ -195,7 +209,6 @@ public:
         return answer;
     }
 
-private:
     bool connect(const Target& t, std::string& error) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromStdString(t.driver), name_);
         if (!db.isValid()) {

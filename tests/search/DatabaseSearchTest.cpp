@@ -1,4 +1,5 @@
 #include "search/DatabaseSearch.h"
+#include "search/PostgresServer.h"
 #include "search/SqlFixture.h"
 #include "settings/SettingsFile.h"
 #include "support/Loopback.h"
@@ -37,9 +38,8 @@ protected:
 };
 TempFolder* SqliteSearch::folder_ = nullptr;
 
-TEST_P(SqliteSearch, AnswersTheCode) {
-    const DbCase& c = GetParam();
-    Settings settings = SqliteSettings(folder_->file("loja.db"));
+// One case of the table on the database that settings point at.
+void ExpectCase(Settings settings, const DbCase& c) {
     if (c.consulta != nullptr) {
         settings.BancoConsulta = c.consulta;
     }
@@ -49,6 +49,15 @@ TEST_P(SqliteSearch, AnswersTheCode) {
     EXPECT_EQ(search.SearchNow(c.code), c.answer);
     const bool failed = c.answer.find("Falha") != std::string::npos;
     EXPECT_EQ(log.size(), failed ? 1u : 0u) << "one log line per failure, none otherwise";
+    for (const std::string& line : log) {
+        EXPECT_TRUE(settings.BancoSenha.empty() ||
+                    line.find(settings.BancoSenha) == std::string::npos)
+            << line;
+    }
+}
+
+TEST_P(SqliteSearch, AnswersTheCode) {
+    ExpectCase(SqliteSettings(folder_->file("loja.db")), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SqliteSearch, ::testing::ValuesIn(DbCases),
@@ -126,6 +135,105 @@ TEST(SilentDatabase, FailsAtTheLimitWithoutHoldingTheEventLoopOrThePassword) {
     for (const std::string& line : log) {
         EXPECT_EQ(line.find("s3nh4"), std::string::npos) << line;
     }
+}
+
+Settings PostgresSettings(const PostgresServer& pg) {
+    Settings s;
+    s.Sistema_Pesquisa = 3;
+    s.BancoDriver = "QPSQL";
+    s.BancoServidor = "127.0.0.1";
+    s.BancoPorta = pg.port();
+    s.BancoBase = PostgresServer::Base;
+    s.BancoUsuario = PostgresServer::User;
+    s.BancoSenha = PostgresServer::Password;
+    s.BancoTempoLimite = 2;
+    return s;
+}
+
+// The same table of cases on a real PostgreSQL server, the prices in a NUMERIC column. One
+// server for the whole table: ctest runs every test in a process of its own, and a new
+// cluster takes seconds.
+TEST(PostgresSearch, AnswersTheTableOfCases) {
+    PostgresServer pg;
+    ASSERT_EQ(pg.error(), "");
+    ASSERT_EQ(pg.run(ProductStatements("NUMERIC(12,2)")), "");
+    for (const DbCase& c : DbCases) {
+        SCOPED_TRACE(c.name);
+        ExpectCase(PostgresSettings(pg), c);
+    }
+}
+
+// The server checks the login: the right password is what makes the cases above answer.
+TEST(PostgresSearch, AWrongPasswordFailsAndIsNeverLogged) {
+    PostgresServer pg;
+    ASSERT_EQ(pg.error(), "");
+    ASSERT_EQ(pg.run(ProductStatements("NUMERIC(12,2)")), "");
+    Settings s = PostgresSettings(pg);
+    s.BancoSenha = "senha-errada";
+    DatabaseSearch search(s, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(search.SearchNow("7891"), "7891;Falha no banco de dados;;;");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("password"), std::string::npos) << log[0];
+    EXPECT_EQ(log[0].find("senha-errada"), std::string::npos) << log[0];
+    s.BancoSenha = PostgresServer::Password; // read again at the next code
+    EXPECT_EQ(search.SearchNow("7891"), "7891;ARROZ TIPO 1 5KG;990;OFERTA;");
+}
+
+// Answers the codes at once, each on its own worker while the query sleeps; returns the
+// answers in the order of codes.
+std::vector<std::string> SearchTogether(DatabaseSearch& search,
+                                        const std::vector<std::string>& codes) {
+    std::vector<std::string> answers(codes.size());
+    int left = static_cast<int>(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        search.Search(codes[i], [&answers, &left, i](const std::string& a) {
+            answers[i] = a;
+            --left;
+        });
+    }
+    EXPECT_TRUE(WaitUntil([&left] { return left == 0; }, 10000));
+    return answers;
+}
+
+// The server goes down between two codes and comes back on the same port: the code asked
+// while it is down fails within the limit, and once it is back every worker answers again,
+// each reopening the connection that the stop cut.
+TEST(PostgresSearch, AServerStoppedInTheMiddleFailsThenAnswersOnceBack) {
+    PostgresServer pg;
+    ASSERT_EQ(pg.error(), "");
+    ASSERT_EQ(pg.run(ProductStatements("NUMERIC(12,2)")), "");
+    Settings s = PostgresSettings(pg);
+    const std::string plain = s.BancoConsulta;
+    // Slow enough that four codes asked together take one worker each.
+    const std::string sleeping = "SELECT descricao, preco, observacao FROM produtos "
+                                 "CROSS JOIN pg_sleep(0.3) WHERE codigo = :codigo";
+    DatabaseSearch search(s, 4);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    const std::vector<std::string> codes{"7891", "7892", "7893", "7894"};
+    const std::vector<std::string> found{"7891;ARROZ TIPO 1 5KG;990;OFERTA;",
+                                         "7892;FEIJAO;123450;;", "7893;SAL;99;;",
+                                         "7894;CAFE, MOIDO;1235;A,B;"};
+
+    s.BancoConsulta = sleeping;
+    EXPECT_EQ(SearchTogether(search, codes), found) << "every worker has its connection open";
+    s.BancoConsulta = plain;
+
+    ASSERT_TRUE(pg.stop()) << pg.error();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(search.SearchNow("7891"), "7891;Falha no banco de dados;;;");
+    EXPECT_LT(clock.elapsed(), s.BancoTempoLimite * 1000 + 1000);
+    EXPECT_EQ(log.size(), 1u);
+
+    ASSERT_TRUE(pg.start()) << pg.error();
+    s.BancoConsulta = sleeping;
+    EXPECT_EQ(SearchTogether(search, codes), found) << "no worker keeps a cut connection";
+    s.BancoConsulta = plain;
+    EXPECT_EQ(search.SearchNow("7892"), "7892;FEIJAO;123450;;");
+    EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
 }
 
 TEST(DatabaseAnswerPrice, DecimalAmountsBecomeCentsIntegersStay) {

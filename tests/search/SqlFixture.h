@@ -10,7 +10,8 @@
 // Runs statements on a database through a connection of the test's own, closed afterwards.
 // Returns the first error text, empty when every statement ran.
 inline std::string RunSql(const QString& driver, const QString& base, const QStringList& statements,
-                          const QString& host = {}, int port = 0, const QString& user = {}) {
+                          const QString& host = {}, int port = 0, const QString& user = {},
+                          const QString& password = {}) {
     const QString name = QStringLiteral("fixture");
     std::string error;
     {
@@ -21,6 +22,7 @@ inline std::string RunSql(const QString& driver, const QString& base, const QStr
             db.setPort(port);
         }
         db.setUserName(user);
+        db.setPassword(password);
         if (!db.open()) {
             error = db.lastError().text().toStdString();
         }
