@@ -361,6 +361,7 @@ private:
     void reply(int slot, const QByteArray& code);
     void send(const QByteArray& bytes, int delayMs);
     void cutReply(int slot, const QByteArray& code);
+    void sendAlone(const QByteArray& bytes);
 
     Soak& soak_;
     std::vector<std::shared_ptr<Link>> links_; // the lasting connections
@@ -754,7 +755,7 @@ void SearchProgram::onRequest(int slot, const QByteArray& code) {
         // Letters only, so that no piece the relay reads of it starts like a slot number.
         QByteArray line(64 * 1024 + randomBelow(200 * 1024), 'Q');
         line.append(";\r\n");
-        send(line, 0);
+        sendAlone(line);
         then(60);
     } else if (dice < 82) {
         ++soak_.search.otherSlot;
@@ -803,6 +804,10 @@ void SearchProgram::reply(int slot, const QByteArray& code) {
         } else if (variant < 28) {
             ++soak_.search.trailingFlood;
             bytes.append(QByteArray(64 * 1024, 'Z'));
+            soak_.ledger.expect(slot, soak_.relayScreens.value(code), soak_.nowMs());
+            soak_.ledger.outcome[static_cast<std::size_t>(slot)] = soak_.relayScreens.value(code);
+            sendAlone(bytes);
+            return;
         } else {
             ++soak_.search.correct;
         }
@@ -838,20 +843,26 @@ void SearchProgram::send(const QByteArray& bytes, int delayMs) {
 
 void SearchProgram::cutReply(int slot, const QByteArray& code) {
     ++soak_.search.cut;
-    // A program that dies mid-reply, on a connection of its own: the piece that arrived,
-    // cut inside the description, has no field after the code closed by ";", so it shows
-    // the not-found screen.
-    const std::shared_ptr<Link> link = open(false);
+    // A program that dies mid-reply: the piece that arrived, cut inside the description,
+    // has no field after the code closed by ";", so it shows the not-found screen.
     const QByteArray line = soak_.products.value(code);
     const QByteArray piece =
         QByteArray::number(slot) + ';' + code + ';' +
         (line.isEmpty() ? QByteArray("SEM") : line.split(';').value(1).left(5));
     soak_.ledger.expect(slot, soak_.relayNotFound, soak_.nowMs());
     soak_.ledger.outcome[static_cast<std::size_t>(slot)] = soak_.relayNotFound;
+    sendAlone(piece);
+}
+
+void SearchProgram::sendAlone(const QByteArray& bytes) {
+    // On a connection of its own, closed after the bytes: the relay reads a message longer
+    // than its read block in pieces, each taken as a reply, and a piece that began inside a
+    // later message could start like a slot number. A fresh connection starts every read
+    // sequence at the message's first byte.
+    const std::shared_ptr<Link> link = open(false);
     QTcpSocket* socket = link->socket;
-    connect(socket, &QTcpSocket::connected, this, [socket, piece] {
-        socket->write(piece);
-        socket->flush();
+    connect(socket, &QTcpSocket::connected, this, [socket, bytes] {
+        socket->write(bytes);
         // Requests that reach this connection before the close are still answered.
         QTimer::singleShot(20, socket, [socket] { socket->disconnectFromHost(); });
     });

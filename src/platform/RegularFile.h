@@ -13,7 +13,7 @@ namespace platform {
 
 // The largest settings, screen or language file that is read: real ones hold a few
 // kilobytes, so a larger one is a mistake, and reading it whole would cost its size.
-inline constexpr std::size_t MaxProfileFileBytes = std::size_t{1} << 20;
+inline constexpr std::size_t MaxProfileFileBytes = std::size_t{4} << 20;
 
 // A regular file open for reading, or why it is not. The descriptor is closed with the
 // object.

@@ -124,8 +124,8 @@ std::string ProductTable::finish(TableSearch search, const FileVersion* version)
 std::string ProductTable::PesquisaTexto(const std::string& path, std::string_view code) {
     adoptBuild(false);
     if (path.empty()) {
-        return finish({std::string(NotConfiguredAnswer), "no file named in the settings", false},
-                      nullptr);
+        // No path to name: the start's notice already asks for the settings.
+        return finish({std::string(NotConfiguredAnswer), {}, false}, nullptr);
     }
     // While the path names the very file that was indexed (same device, inode, size and
     // times), the descriptor kept with the index reads it: one stat per search.

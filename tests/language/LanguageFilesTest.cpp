@@ -237,10 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileLanguageCase{Hostile::DevZero, "is a character device, not a regular file", "kept"},
         HostileLanguageCase{Hostile::SymlinkLoop, "", nullptr},
         HostileLanguageCase{Hostile::Folder, "is a folder, not a regular file", "kept"},
-        HostileLanguageCase{Hostile::Sparse4GB, "larger than the limit of 1048576 bytes", "kept"},
+        HostileLanguageCase{Hostile::Sparse4GB, "larger than the limit of 4194304 bytes", "kept"},
         HostileLanguageCase{Hostile::Garbage, "", "kept"},
-        HostileLanguageCase{Hostile::MegabyteLine, "larger than the limit of 1048576 bytes",
-                            "kept"},
+        HostileLanguageCase{Hostile::MegabyteLine, "", "Mine"},
         HostileLanguageCase{Hostile::Truncated, "", "Mine"}),
     [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 

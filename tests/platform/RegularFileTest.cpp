@@ -1,5 +1,5 @@
-#include "platform/ProfileFile.h"
 #include "platform/RegularFile.h"
+#include "platform/ProfileFile.h"
 #include "support/HostileFiles.h"
 
 #include <climits>
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "is a character device, not a regular file"},
         HostileCase{Hostile::SymlinkLoop, Failure::System, "Too many levels of symbolic links"},
         HostileCase{Hostile::Folder, Failure::Folder, "is a folder, not a regular file"},
-        HostileCase{Hostile::Sparse4GB, Failure::TooLarge, "larger than the limit of 1048576"},
+        HostileCase{Hostile::Sparse4GB, Failure::TooLarge, "larger than the limit of 4194304"},
         HostileCase{Hostile::Garbage, Failure::None, ""},
-        HostileCase{Hostile::MegabyteLine, Failure::TooLarge, "larger than the limit of 1048576"},
+        HostileCase{Hostile::MegabyteLine, Failure::None, ""},
         HostileCase{Hostile::Truncated, Failure::None, ""}),
     [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 

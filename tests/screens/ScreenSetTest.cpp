@@ -380,9 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
         // No file at the path as far as the listing of the screens can tell.
         HostileScreenCase{Hostile::SymlinkLoop, false, ""},
         HostileScreenCase{Hostile::Folder, false, ""},
-        HostileScreenCase{Hostile::Sparse4GB, true, "larger than the limit of 1048576 bytes"},
+        HostileScreenCase{Hostile::Sparse4GB, true, "larger than the limit of 4194304 bytes"},
         HostileScreenCase{Hostile::Garbage, true, ""},
-        HostileScreenCase{Hostile::MegabyteLine, true, "larger than the limit of 1048576 bytes"},
+        HostileScreenCase{Hostile::MegabyteLine, true, ""},
         HostileScreenCase{Hostile::Truncated, true, ""}),
     [](const auto& info) { return std::string(HostileName(info.param.kind)); });
 

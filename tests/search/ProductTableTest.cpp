@@ -413,8 +413,9 @@ TEST(ProductTable, LogsAFailureOnceUntilItIsFixedOrItsReasonChanges) {
                                              prefix + "is a FIFO, not a regular file",
                                              prefix + "Too many levels of symbolic links",
                                              prefix + "is a FIFO, not a regular file"}));
-    table.PesquisaTexto("", "1");
-    EXPECT_EQ(log.back(), "Tabela de produtos: no file named in the settings");
+    // No path: nothing to name beyond the start's notice.
+    EXPECT_EQ(table.PesquisaTexto("", "1"), ";Configure o Sistema!;;;");
+    EXPECT_EQ(log.size(), 4u);
 }
 
 // While every descriptor of the process is taken, the table cannot be opened: that is a

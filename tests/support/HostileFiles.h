@@ -67,7 +67,7 @@ inline const char* HostileName(Hostile kind) {
 }
 
 inline const std::vector<Hostile> AllHostile = {
-    Hostile::Fifo,   Hostile::DevZero,   Hostile::SymlinkLoop,  Hostile::Folder,
+    Hostile::Fifo,      Hostile::DevZero, Hostile::SymlinkLoop,  Hostile::Folder,
     Hostile::Sparse4GB, Hostile::Garbage, Hostile::MegabyteLine, Hostile::Truncated};
 
 // Makes the hostile file kind at folder/name (parent folders are created); start is the

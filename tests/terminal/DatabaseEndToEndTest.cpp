@@ -102,10 +102,16 @@ TEST(DatabaseQuery, ASilentConnectionHoldsOnlyTheTerminalThatWaitsOnIt) {
     EXPECT_EQ(a.take(Screen, limit * 1000 + 5000), screen(search::DatabaseFailureAnswer("7893")));
     // The limit is a coarse timer, which may fire up to 5 % early.
     EXPECT_GE(clock.elapsed(), limit * 1000 * 95 / 100 - 50) << "not before the limit";
+    // Whichever ends A's wait first (the limit, or the driver's own connect time-out of the
+    // same length) names the failure in the connection log, never with the password.
     const auto& log = t.service->connectionLog();
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Banco de dados: no answer within " + std::to_string(limit) + " s"),
-              log.end());
+    const auto failure = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("Banco de dados: ", 0) == 0;
+    });
+    EXPECT_NE(failure, log.end());
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find(PostgresServer::Password), std::string::npos) << line;
+    }
 }
 
 } // namespace

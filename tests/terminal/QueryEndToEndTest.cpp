@@ -212,9 +212,7 @@ TEST(StartWithHostileSettings, FifoSettingsFileStartsWithTheDefaultsAndSaysWhy) 
                          ini + ": is a FIFO, not a regular file (settings not read: every key "
                                "takes its default)"),
               1);
-    EXPECT_EQ(
-        std::count(lines.begin(), lines.end(), "Tabela de produtos: no file named in the settings"),
-        1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Configure o Sistema!"), 1);
 }
 
 } // namespace
