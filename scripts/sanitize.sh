@@ -29,11 +29,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
   -DCMAKE_SHARED_LINKER_FLAGS="$flags" </dev/null >/dev/null
 
-start=$(date +%s)
-locked cmake --build build-asan -j2 </dev/null
-built=$(date +%s)
-status=0
-locked ctest --test-dir build-asan -j2 --output-on-failure </dev/null || status=$?
-done_at=$(date +%s)
-echo "sanitize.sh: build $((built - start)) s, tests $((done_at - built)) s"
-exit $status
+# Each step is timed inside the lock, so the figures leave out the wait for it.
+timed() {
+  local name=$1
+  shift
+  local start rc=0
+  start=$(date +%s)
+  "$@" </dev/null || rc=$?
+  echo "sanitize.sh: $name $(($(date +%s) - start)) s"
+  return $rc
+}
+export -f timed
+locked bash -c 'timed build cmake --build build-asan -j2'
+locked bash -c 'timed tests ctest --test-dir build-asan -j2 --output-on-failure'
