@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing plinvard needs.
 # Idempotent: installs only what is missing; never asks anything.
+# Extra sets for the checks that need more: "fuzz" (clang with libFuzzer and the
+# sanitizer runtimes, llvm-symbolizer, ccache), "sanitize" (ccache, llvm-symbolizer; g++
+# brings the sanitizer runtimes).
+#   bash scripts/install-deps.sh [fuzz] [sanitize]
 set -euo pipefail
 
 packages=(
@@ -16,6 +20,13 @@ packages=(
   dpkg-dev file systemd
   libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
+for extra in "$@"; do
+  case "$extra" in
+    fuzz) packages+=(clang libclang-rt-14-dev llvm ccache) ;;
+    sanitize) packages+=(llvm ccache) ;;
+    *) echo "install-deps.sh: unknown set: $extra" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
