@@ -79,37 +79,4 @@ inline void StartGuiApplication() {
     (void)application;
 }
 
-// parseProfileInteger negates a hexadecimal value in 32 bits, so "-$80000000" overflows
-// (a fix is on its way on another branch). Until it lands, targets that read integers from
-// profile text skip inputs that spell that value, so that the run finds anything else.
-inline bool SpellsNegatedIntMin(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '-') {
-            continue;
-        }
-        std::size_t at = i + 1;
-        if (at < text.size() && text[at] == '$') {
-            at += 1;
-        } else if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] | 0x20) == 'x') {
-            at += 2;
-        } else {
-            continue;
-        }
-        unsigned long long value = 0;
-        for (; at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++at) {
-            value = value * 16 +
-                    static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(text[at]))
-                                              ? text[at] - '0'
-                                              : (text[at] | 0x20) - 'a' + 10);
-            if (value > 0xFFFFFFFFull) {
-                break;
-            }
-        }
-        if (value == 0x80000000ull) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace fuzz

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view value = parts[3];
     // A value with a line break writes lines of its own, which may hold any key.
     if (!UsableName(section, "\r\n]") || !UsableName(key, "\r\n=") ||
-        value.find_first_of("\r\n") != value.npos || fuzz::SpellsNegatedIntMin(content)) {
+        value.find_first_of("\r\n") != value.npos) {
         return 0;
     }
 

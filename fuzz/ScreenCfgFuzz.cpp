@@ -17,9 +17,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file = fuzz::Bytes(data, size);
-    if (fuzz::SpellsNegatedIntMin(file)) {
-        return 0;
-    }
     static const std::string folder = fuzz::ScratchFolder() + "cfg/";
     ::mkdir(folder.c_str(), 0700);
     ::mkdir((folder + "Telas").c_str(), 0700);

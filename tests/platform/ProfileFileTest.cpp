@@ -2,6 +2,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
+#include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -169,3 +170,14 @@ TEST(ProfileFile, MegabyteLinesAndGarbageDoNotBreakReading) {
 }
 
 } // namespace
+
+TEST(ProfileFile, HexadecimalMinimumNegatesWithoutOverflow) {
+    // "0x80000000" is the pattern of INT_MIN; negating that int would overflow.
+    EXPECT_EQ(parseProfileInteger("-0x80000000"), INT_MIN);
+    EXPECT_EQ(parseProfileInteger("0x80000000"), INT_MIN);
+    EXPECT_EQ(parseProfileInteger("-$FFFFFFFF"), 1);
+    EXPECT_EQ(parseProfileInteger("-0x1"), -1);
+    EXPECT_EQ(parseProfileInteger("-2147483648"), INT_MIN);
+    EXPECT_EQ(parseProfileInteger("2147483648"), std::nullopt);
+    EXPECT_EQ(parseProfileInteger("-0x100000000"), std::nullopt);
+}

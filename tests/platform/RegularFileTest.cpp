@@ -2,7 +2,6 @@
 #include "platform/ProfileFile.h"
 #include "support/HostileFiles.h"
 
-#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,17 +94,6 @@ TEST(RegularFile, OpenedDescriptorBlocksAgainAndIsClosedWithTheObject) {
         EXPECT_EQ(file.info().st_size, 5);
     }
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "closed";
-}
-
-TEST(ProfileFile, HexadecimalMinimumNegatesWithoutOverflow) {
-    // "0x80000000" is the pattern of INT_MIN; negating that int would overflow.
-    EXPECT_EQ(parseProfileInteger("-0x80000000"), INT_MIN);
-    EXPECT_EQ(parseProfileInteger("0x80000000"), INT_MIN);
-    EXPECT_EQ(parseProfileInteger("-$FFFFFFFF"), 1);
-    EXPECT_EQ(parseProfileInteger("-0x1"), -1);
-    EXPECT_EQ(parseProfileInteger("-2147483648"), INT_MIN);
-    EXPECT_EQ(parseProfileInteger("2147483648"), std::nullopt);
-    EXPECT_EQ(parseProfileInteger("-0x100000000"), std::nullopt);
 }
 
 } // namespace

@@ -160,8 +160,9 @@ TEST(EntryKey, OtherMaskLetters) {
 
 // Codes typed on a real terminal connection reach the search, split or several per block.
 TEST(TerminalKey, OverALoopbackConnection) {
-    TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nConsulta=3\r\n");
+    // The recorder outlives the service, whose closing still reports the disconnects.
     Recorder recorder;
+    TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nConsulta=3\r\n");
     t.service->UseSearch(recorder);
     LoopbackClient terminal(QStringLiteral("127.0.0.20"), t.port());
     ASSERT_TRUE(terminal.waitFor(29));
@@ -185,8 +186,8 @@ namespace {
 // are used, so the byte right after a completed code is consumed wherever the block ends.
 TEST(TerminalKey, CodeCompletingAtTheEdgeOfAReadBlock) {
     for (const int filler : {59, 60, 61}) {
-        TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n");
         Recorder recorder;
+        TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n");
         t.service->UseSearch(recorder);
         LoopbackClient terminal(QStringLiteral("127.0.0.21"), t.port());
         ASSERT_TRUE(terminal.waitFor(29));
