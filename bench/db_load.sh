@@ -13,6 +13,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=start_plinvard.sh
+source "$here/start_plinvard.sh"
 build=${1:-$here/../build}
 build=$(cd "$build" && pwd)
 measured=${SECONDS_MEASURED:-10}
@@ -120,15 +122,8 @@ run_case() {
         { echo "$name: unexpected lookup answer" >&2; exit 1; }
     rm -f "$dir/Consultas.db"*
 
-    "$dir/plinvard" --headless --no-timestamps >"$dir/plinvard.log" 2>&1 &
-    local server=$!
-    pids+=("$server")
-    for _ in $(seq 50); do
-        ss -ltnH "sport = :$port" | grep -q . && break
-        sleep 0.1
-    done
-    ss -ltnH "sport = :$port" | grep -q . ||
-        { echo "$name: plinvard did not listen on $port" >&2; cat "$dir/plinvard.log" >&2; exit 1; }
+    local server
+    start_plinvard "$name" "$dir" "$port"
     echo "   $build/bin/load_client --codes codes.txt --terminals $terminals --seconds $measured --port $port --pid $server"
     local rc=0
     "$build/bin/load_client" --codes "$work/codes.txt" --terminals "$terminals" \

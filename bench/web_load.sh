@@ -12,6 +12,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=start_plinvard.sh
+source "$here/start_plinvard.sh"
 build=${1:-$here/../build}
 build=$(cd "$build" && pwd)
 measured=${SECONDS_MEASURED:-7}
@@ -84,15 +86,8 @@ EOF
     [[ $answer == "7891000100001;PRODUTO 7891000100001;1990;OFERTA;"* ]] ||
         { echo "$name: unexpected lookup answer" >&2; exit 1; }
 
-    "$dir/plinvard" --headless --no-timestamps >"$dir/plinvard.log" 2>&1 &
-    local server=$!
-    pids+=("$server")
-    for _ in $(seq 50); do
-        ss -ltnH "sport = :$port" | grep -q . && break
-        sleep 0.1
-    done
-    ss -ltnH "sport = :$port" | grep -q . ||
-        { echo "$name: plinvard did not listen on $port" >&2; cat "$dir/plinvard.log" >&2; exit 1; }
+    local server
+    start_plinvard "$name" "$dir" "$port"
 
     echo "== $name: $count terminal(s), web server delay ${delay} ms, plinvard port $port, web port $webport"
     echo "   flock $lock $build/bin/load_client --codes codes.txt --terminals $count --seconds $measured --port $port --pid $server"
