@@ -748,7 +748,7 @@ void SearchProgram::onRequest(int slot, const QByteArray& code) {
         ++soak_.search.garbage;
         QByteArray junk = randomBytes(1 + randomBelow(300));
         junk[0] = static_cast<char>('a' + randomBelow(26)); // not a slot number: ignored
-        send(junk, 0);
+        sendAlone(junk);
         then(30);
     } else if (dice < 76) {
         ++soak_.search.overlong;
@@ -773,7 +773,7 @@ void SearchProgram::onRequest(int slot, const QByteArray& code) {
     } else if (dice < 87) {
         ++soak_.search.badSlot;
         static const char* bad[] = {"32;", ";", "x;", "-1;", "1x;", "99999999999;", " 1;"};
-        send(QByteArray(bad[randomBelow(7)]) + code + ";PRODUTO;100;NOTA;", 0);
+        sendAlone(QByteArray(bad[randomBelow(7)]) + code + ";PRODUTO;100;NOTA;");
         then(30);
     } else if (dice < 90) {
         cutReply(slot, code);
@@ -801,6 +801,12 @@ void SearchProgram::reply(int slot, const QByteArray& code) {
             // last ";" loses only the (empty) note.
             ++soak_.search.noFinalSemicolon;
             bytes.chop(1);
+            // Alone: a reply read together with the next one would take that one's slot
+            // number into its note, as the relay's one-reply-per-read rule allows.
+            soak_.ledger.expect(slot, soak_.relayScreens.value(code), soak_.nowMs());
+            soak_.ledger.outcome[static_cast<std::size_t>(slot)] = soak_.relayScreens.value(code);
+            sendAlone(bytes);
+            return;
         } else if (variant < 28) {
             ++soak_.search.trailingFlood;
             bytes.append(QByteArray(64 * 1024, 'Z'));
