@@ -119,7 +119,10 @@ QString connectOptions(const Target& t) {
             .arg(t.timeout * 1000);
     }
     if (t.driver == "QPSQL") {
-        return "connect_timeout=" + s;
+        // libpq counts its connect time-out in whole seconds of the wall clock, so N
+        // seconds may end after N - 1. One second more leaves the failure to the limit,
+        // on time; the driver's own time-out then only frees the worker.
+        return "connect_timeout=" + QString::number(t.timeout + 1);
     }
     if (t.driver == "QMYSQL") {
         return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;"
