@@ -415,6 +415,9 @@ public:
 private:
     void warmUpTable(std::function<void()> done);
     void warmUpRelay(std::function<void()> done);
+    void finishWarmUp(std::vector<std::unique_ptr<Terminal>>& terminals,
+                      std::function<bool()> complete, std::function<QString()> incomplete,
+                      std::function<void()> done);
     void startAbuse();
     void borrowNext();
     // A peer on a lent terminal's address; aborted at the end of the run.
@@ -1011,28 +1014,48 @@ void Soak::warmUpTable(std::function<void()> done) {
         t->connectNow();
     }
     // Until every code has its screen; then wait for the first standby screens.
+    finishWarmUp(
+        tableTerminals,
+        [this] {
+            const bool allScreens = tableScreens.size() == static_cast<qsizetype>(codes.size());
+            if (allScreens && table.standby >= 32) {
+                standbyVerified = static_cast<int>(table.standby);
+                return true;
+            }
+            return false;
+        },
+        [this] {
+            return QStringLiteral("table warm-up incomplete: %1 of %2 screens, %3 standby")
+                .arg(tableScreens.size())
+                .arg(codes.size())
+                .arg(table.standby);
+        },
+        std::move(done));
+}
+
+void Soak::finishWarmUp(std::vector<std::unique_ptr<Terminal>>& terminals,
+                        std::function<bool()> complete, std::function<QString()> incomplete,
+                        std::function<void()> done) {
+    // Polled until complete, then the terminals pause and done runs; after a minute the
+    // soak ends, saying what is missing.
     auto* poll = new QTimer(this);
     poll->start(200);
     const qint64 began = nowMs();
-    connect(poll, &QTimer::timeout, this, [this, poll, done, began] {
-        const bool allScreens = tableScreens.size() == static_cast<qsizetype>(codes.size());
-        if (allScreens && table.standby >= 32) {
-            standbyVerified = static_cast<int>(table.standby);
-            poll->deleteLater();
-            for (auto& t : tableTerminals) {
-                t->pause([] {});
-            }
-            done();
-        } else if (nowMs() - began > 60000) {
-            poll->deleteLater();
-            problem(QStringLiteral("table warm-up incomplete: %1 of %2 screens, %3 standby")
-                        .arg(tableScreens.size())
-                        .arg(codes.size())
-                        .arg(table.standby));
-            exitCode_ = 1;
-            QCoreApplication::exit(1);
-        }
-    });
+    connect(poll, &QTimer::timeout, this,
+            [this, poll, &terminals, complete, incomplete, done, began] {
+                if (complete()) {
+                    poll->deleteLater();
+                    for (auto& t : terminals) {
+                        t->pause([] {});
+                    }
+                    done();
+                } else if (nowMs() - began > 60000) {
+                    poll->deleteLater();
+                    problem(incomplete());
+                    exitCode_ = 1;
+                    QCoreApplication::exit(1);
+                }
+            });
 }
 
 void Soak::warmUpRelay(std::function<void()> done) {
@@ -1040,25 +1063,15 @@ void Soak::warmUpRelay(std::function<void()> done) {
     auto connectFrom = std::make_shared<std::function<void(std::size_t)>>();
     *connectFrom = [this, connectFrom, done](std::size_t i) {
         if (i == relayTerminals.size()) {
-            auto* poll = new QTimer(this);
-            poll->start(200);
-            const qint64 began = nowMs();
-            connect(poll, &QTimer::timeout, this, [this, poll, done, began] {
-                if (relayScreens.size() == static_cast<qsizetype>(relayCodes.size())) {
-                    poll->deleteLater();
-                    for (auto& t : relayTerminals) {
-                        t->pause([] {});
-                    }
-                    done();
-                } else if (nowMs() - began > 60000) {
-                    poll->deleteLater();
-                    problem(QStringLiteral("relay warm-up incomplete: %1 of %2 screens")
-                                .arg(relayScreens.size())
-                                .arg(relayCodes.size()));
-                    exitCode_ = 1;
-                    QCoreApplication::exit(1);
-                }
-            });
+            finishWarmUp(
+                relayTerminals,
+                [this] { return relayScreens.size() == static_cast<qsizetype>(relayCodes.size()); },
+                [this] {
+                    return QStringLiteral("relay warm-up incomplete: %1 of %2 screens")
+                        .arg(relayScreens.size())
+                        .arg(relayCodes.size());
+                },
+                done);
             return;
         }
         relayTerminals[i]->connectNow();

@@ -19,7 +19,7 @@
 namespace search {
 
 std::string DatabaseFailureAnswer(const std::string& code) {
-    return code + ";" + DatabaseFailureText + ";;;";
+    return FailureAnswer(code, DatabaseFailureText);
 }
 
 namespace {

@@ -52,7 +52,7 @@ TableSearch fromScan(table::ScanResult scan, const std::string& path, std::strin
 } // namespace
 
 std::string TableFailureAnswer(std::string_view code) {
-    return std::string(code) + ";" + TableFailureText + ";;;";
+    return FailureAnswer(code, TableFailureText);
 }
 
 std::string PesquisaTexto(const std::string& path, std::string_view code) {

@@ -1,21 +1,8 @@
 #include "search/RelayReply.h"
 
+#include "search/CodeSearch.h"
+
 namespace search {
-namespace {
-
-// The text up to the next ";", which is removed with it; empty once no ";" is left.
-std::string_view takeField(std::string_view& rest) {
-    const std::size_t end = rest.find(';');
-    if (end == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    const std::string_view field = rest.substr(0, end);
-    rest.remove_prefix(end + 1);
-    return field;
-}
-
-} // namespace
 
 std::optional<RelayAnswer> ParseRelayReply(std::string_view reply) {
     const std::size_t end = reply.find(';');
@@ -33,10 +20,10 @@ std::optional<RelayAnswer> ParseRelayReply(std::string_view reply) {
         }
     }
     std::string_view rest = reply.substr(end + 1);
-    const std::string_view code = takeField(rest);
-    const std::string_view description = takeField(rest);
-    const std::string_view price = takeField(rest);
-    const std::string_view note = takeField(rest);
+    const std::string_view code = TakeField(rest);
+    const std::string_view description = TakeField(rest);
+    const std::string_view price = TakeField(rest);
+    const std::string_view note = TakeField(rest);
     if (description.empty() && price.empty() && note.empty()) {
         return RelayAnswer{slot, {}};
     }

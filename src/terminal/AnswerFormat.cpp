@@ -1,5 +1,7 @@
 #include "terminal/AnswerFormat.h"
 
+#include "search/CodeSearch.h"
+
 #include <cstddef>
 
 namespace answer_format {
@@ -15,25 +17,6 @@ std::string_view trim(std::string_view s) {
     }
     return s;
 }
-
-// Reads fields closed by ";" one after the other; once a ";" is missing, the rest is empty.
-class FieldReader {
-public:
-    explicit FieldReader(std::string_view text) : rest_(text) {}
-    std::string_view next() {
-        const std::size_t end = rest_.find(';');
-        if (end == std::string_view::npos) {
-            rest_ = {};
-            return {};
-        }
-        const std::string_view field = rest_.substr(0, end);
-        rest_.remove_prefix(end + 1);
-        return field;
-    }
-
-private:
-    std::string_view rest_;
-};
 
 // Inserts c so that it stands at 1-based position k.
 void insertAt(std::string& s, std::size_t k, char c) {
@@ -83,11 +66,11 @@ std::string FormatPrice(std::string p) {
 
 std::string FoundScreenFields(std::string_view answer, int numCaractereLinha,
                               std::string_view moeda) {
-    FieldReader fields(answer);
-    fields.next(); // the code is not shown
-    const std::string_view description = trim(fields.next());
-    std::string_view price = trim(fields.next());
-    const std::string_view note = trim(fields.next());
+    std::string_view fields = answer;
+    TakeField(fields); // the code is not shown
+    const std::string_view description = trim(TakeField(fields));
+    std::string_view price = trim(TakeField(fields));
+    const std::string_view note = trim(TakeField(fields));
 
     while (!price.empty() && price.front() == '0') {
         price.remove_prefix(1);
