@@ -3,7 +3,8 @@
 // and an external-search server ("Rede") with a few terminals and a fake search program
 // that mixes malformed replies into correct ones. Every answer is compared byte for byte
 // with the screen captured for its code in a warm-up phase; the servers' resident memory
-// and open descriptors are sampled after the warm-up and at the end.
+// and open descriptors are sampled after the warm-up, once the load has settled (after the
+// first minute, or the first third of a shorter run), every 20 s and at the end.
 //
 //   soak_client --codes FILE --table FILE --port P --pid PID
 //               --relay-port P2 --search-port P3 --relay-pid PID2
@@ -136,6 +137,7 @@ bool isStandby(const QByteArray& screen) {
 
 struct ProcessSample {
     long rssKb = -1;
+    long anonKb = -1; // the part no file backs: heap, stacks (the rest is mostly libraries)
     int fds = -1;
     QByteArray startTime; // field 22 of /proc/PID/stat: changes when the pid is reused
 };
@@ -147,6 +149,8 @@ ProcessSample sample(long pid) {
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:")) {
                 s.rssKb = line.mid(6).trimmed().split(' ').first().toLong();
+            } else if (line.startsWith("RssAnon:")) {
+                s.anonKb = line.mid(8).trimmed().split(' ').first().toLong();
             }
         }
     }
@@ -432,7 +436,10 @@ private:
     void rewriteInPlace();
     void finish();
 
-    ProcessSample tableStart_, relayStart_;
+    // Before the abuse, once settled, and the highest resident size seen since settling.
+    ProcessSample tableStart_, relayStart_, tableSettled_, relaySettled_;
+    long tableHighestKb_ = 0, relayHighestKb_ = 0;
+    int settleSeconds_ = 0;
     std::vector<std::unique_ptr<QTcpSocket>> refusedPeers_;
     std::vector<std::unique_ptr<QTimer>> timers_;
     std::vector<QPointer<QTcpSocket>> borrowSockets_;
@@ -987,20 +994,44 @@ bool Soak::run() {
                 t->resume();
             }
             startAbuse();
-            // The figures once a minute, to tell a growth that levels off from a leak.
+            // What the load itself needs (the frame cache filled, the index rebuilt beside
+            // the old one after the first rewrites, a worker thread's allocator arena) is in
+            // place within the first minute; the memory rule compares later figures with the
+            // one taken then, so that it catches growth that goes on, not the load's working
+            // set.
+            settleSeconds_ = std::min(60, options.seconds / 3);
+            QTimer::singleShot(settleSeconds_ * 1000, this, [this] {
+                tableSettled_ = sample(options.pid);
+                relaySettled_ = sample(options.relayPid);
+                tableHighestKb_ = tableSettled_.rssKb;
+                relayHighestKb_ = relaySettled_.rssKb;
+                std::printf("settled at %d s: table %.1f MB (%.1f MB anonymous), relay %.1f MB\n",
+                            settleSeconds_, tableSettled_.rssKb / 1024.0,
+                            tableSettled_.anonKb / 1024.0, relaySettled_.rssKb / 1024.0);
+                std::fflush(stdout);
+            });
+            // The figures every 20 s (printed once a minute), to tell a growth that levels
+            // off from a leak, and the highest size since settling.
             auto* minute = new QTimer(this);
-            minute->start(60000);
-            connect(minute, &QTimer::timeout, this, [this, minute] {
+            minute->start(20000);
+            connect(minute, &QTimer::timeout, this, [this, minute, ticks = 0]() mutable {
                 if (stopping) {
                     minute->stop();
                     return;
                 }
                 const ProcessSample t = sample(options.pid);
                 const ProcessSample r = sample(options.relayPid);
-                std::printf("at %3.0f s: table %.1f MB, %d descriptors, %ld answered; relay "
-                            "%.1f MB, %d descriptors\n",
+                if (tableSettled_.rssKb > 0) {
+                    tableHighestKb_ = std::max(tableHighestKb_, t.rssKb);
+                    relayHighestKb_ = std::max(relayHighestKb_, r.rssKb);
+                }
+                if (++ticks % 3 != 0) {
+                    return;
+                }
+                std::printf("at %3.0f s: table %.1f MB (%.1f MB anonymous), %d descriptors, %ld "
+                            "answered; relay %.1f MB, %d descriptors\n",
                             static_cast<double>(nowMs() - soakStartMs_) / 1000.0, t.rssKb / 1024.0,
-                            t.fds, table.answered, r.rssKb / 1024.0, r.fds);
+                            t.anonKb / 1024.0, t.fds, table.answered, r.rssKb / 1024.0, r.fds);
                 std::fflush(stdout);
             });
             QTimer::singleShot(options.seconds * 1000, this, [this] { finish(); });
@@ -1473,20 +1504,30 @@ void Soak::finish() {
                         "%.1f MB taken in %.1f s\n",
                         abuse.refusedFloodMb, abuse.slotFloodMb, abuse.slotFloodSeconds);
             std::vector<QString> broken;
-            auto server = [&](const char* name, const ProcessSample& a, const ProcessSample& b) {
-                const double growth =
-                    a.rssKb > 0 ? 100.0 * static_cast<double>(b.rssKb - a.rssKb) / a.rssKb : 0;
-                std::printf("%s server: resident %.1f MB -> %.1f MB (%+.1f %%), descriptors %d -> "
-                            "%d\n",
-                            name, a.rssKb / 1024.0, b.rssKb / 1024.0, growth, a.fds, b.fds);
+            // Memory: the end and the highest figure since settling, each within 10 % of the
+            // settled one. Descriptors: the end against the start, before any abuse.
+            auto server = [&](const char* name, const ProcessSample& a, const ProcessSample& s,
+                              long highestKb, const ProcessSample& b) {
+                const long settledKb = s.rssKb > 0 ? s.rssKb : a.rssKb;
+                highestKb = std::max(highestKb, b.rssKb);
+                auto percent = [settledKb](long kb) {
+                    return settledKb > 0 ? 100.0 * static_cast<double>(kb - settledKb) / settledKb
+                                         : 0.0;
+                };
+                std::printf("%s server: resident %.1f MB before the abuse, %.1f MB settled, "
+                            "%.1f MB at the end (%+.1f %%; highest %.1f MB, %+.1f %%; anonymous "
+                            "%.1f -> %.1f -> %.1f MB), descriptors %d -> %d\n",
+                            name, a.rssKb / 1024.0, settledKb / 1024.0, b.rssKb / 1024.0,
+                            percent(b.rssKb), highestKb / 1024.0, percent(highestKb),
+                            a.anonKb / 1024.0, s.anonKb / 1024.0, b.anonKb / 1024.0, a.fds, b.fds);
                 if (b.rssKb < 0 || b.startTime != a.startTime) {
                     broken.push_back(QStringLiteral("%1 server gone or restarted").arg(name));
                     return;
                 }
-                if (growth > 10.0) {
-                    broken.push_back(QStringLiteral("%1 server memory grew %2 %")
+                if (percent(highestKb) > 10.0) {
+                    broken.push_back(QStringLiteral("%1 server memory grew %2 % after settling")
                                          .arg(name)
-                                         .arg(growth, 0, 'f', 1));
+                                         .arg(percent(highestKb), 0, 'f', 1));
                 }
                 if (b.fds > a.fds + options.fdSlack) {
                     broken.push_back(QStringLiteral("%1 server descriptors %2 -> %3 (slack %4)")
@@ -1496,8 +1537,8 @@ void Soak::finish() {
                                          .arg(options.fdSlack));
                 }
             };
-            server("table", tableStart_, tableEnd);
-            server("relay", relayStart_, relayEnd);
+            server("table", tableStart_, tableSettled_, tableHighestKb_, tableEnd);
+            server("relay", relayStart_, relaySettled_, relayHighestKb_, relayEnd);
             if (table.corrupted + relay.corrupted > 0) {
                 broken.push_back(
                     QStringLiteral("%1 corrupted answers").arg(table.corrupted + relay.corrupted));

@@ -44,6 +44,7 @@ QString ServerSocket::errorString() const {
 
 void ServerSocket::close() {
     acceptPause_.stop();
+    paused_ = false;
     releaseReserve();
     server_.close();
     // Closing raises each connection's disconnection, which removes it from the list.
@@ -148,6 +149,10 @@ bool ServerSocket::descriptorToSpare() const {
 void ServerSocket::pauseForDescriptors(bool acceptFailed) {
     server_.pauseAccepting();
     acceptPause_.start();
+    if (!paused_) {
+        paused_ = true;
+        emit acceptingPaused(true);
+    }
     if (!acceptFailed) {
         // Called from within the listener's accept loop, which goes on accepting until an
         // accept fails: the reserve is given back only once that loop has returned, so
@@ -183,6 +188,10 @@ void ServerSocket::resumeIfDescriptorsFree() {
         return;
     }
     server_.resumeAccepting();
+    if (paused_) {
+        paused_ = false;
+        emit acceptingPaused(false);
+    }
 }
 
 void ServerSocket::onAcceptError(QAbstractSocket::SocketError error) {

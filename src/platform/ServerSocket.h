@@ -80,6 +80,8 @@ signals:
     // address: the one the connection was accepted from (it reports none once closed).
     void disconnected(QTcpSocket* socket, const std::string& address);
     void failed(QTcpSocket* socket, QAbstractSocket::SocketError error);
+    // Accepting paused for lack of file descriptors (true), and resumed (false): once each.
+    void acceptingPaused(bool paused);
 
 private:
     void onNewConnection();
@@ -96,6 +98,7 @@ private:
 
     QTcpServer server_;
     QTimer acceptPause_;
+    bool paused_ = false; // for lack of descriptors, until resumeIfDescriptorsFree resumes
     int reserve_ = -1;
     QList<QTcpSocket*> connections_;
     QHash<const QTcpSocket*, std::string> addresses_;

@@ -42,12 +42,18 @@ bool SearchSystems::PesquisaRede(int slot, const std::string& code) {
 
 void SearchSystems::Forget(int slot) {
     web_.Forget(slot);
+    ++forgotten_[slot];
 }
 
 void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered answered) {
     web_.Search(slot, code, std::move(answered));
 }
 
-void SearchSystems::PesquisaBanco(int, const std::string& code, Answered answered) {
-    database_.Search(code, std::move(answered));
+void SearchSystems::PesquisaBanco(int slot, const std::string& code, Answered answered) {
+    database_.Search(code, [this, slot, sent = forgotten_[slot],
+                            answered = std::move(answered)](const std::string& answer) {
+        if (forgotten_[slot] == sent) {
+            answered(answer);
+        }
+    });
 }

@@ -7,8 +7,10 @@
 #include "search/WebSearch.h"
 #include "settings/Settings.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 // The search systems of the service, chosen per code by Settings::Sistema_Pesquisa:
 // 0 the product table file, 1 the external search program, 3 the database, any other the
@@ -46,5 +48,9 @@ private:
     search::ProductTable table_;
     WebSearch web_;
     SearchRelay relay_;
+    // Per slot, how many times it was forgotten: a database answer comes back to the slot
+    // only when the count is still the one its code was sent with. The database cannot
+    // take a query back as the web search drops its request, so the answer is dropped.
+    std::unordered_map<int, std::uint64_t> forgotten_;
     DatabaseSearch database_;
 };

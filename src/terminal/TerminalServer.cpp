@@ -39,6 +39,13 @@ TerminalServer::TerminalServer(TerminalTable& table, const Settings& settings,
             [this](QTcpSocket* socket, QAbstractSocket::SocketError) {
                 ServerSocket1ClientError(socket);
             });
+    // Terminals that cannot connect for this reason see nothing but a closed connection:
+    // the operator learns it here.
+    connect(&socket_, &ServerSocket::acceptingPaused, this, [this](bool paused) {
+        AppendLog(paused ? "Terminais: out of file descriptors; new connections are closed "
+                           "until some are free"
+                         : "Terminais: file descriptors free again; accepting connections");
+    });
 }
 
 TerminalServer::~TerminalServer() {
@@ -273,7 +280,10 @@ void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket, const std
         slotOf_.erase(found);
     }
     RefreshConnectionLog();
-    emit logEvent(win1252::toUnicode(DisconnectedEvent + address));
+    // A peer gone before it was accepted has no address: its arrival was no event either.
+    if (!address.empty()) {
+        emit logEvent(win1252::toUnicode(DisconnectedEvent + address));
+    }
 }
 
 void TerminalServer::ServerSocket1ClientError(QTcpSocket* socket) {

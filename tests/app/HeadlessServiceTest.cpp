@@ -8,10 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <set>
 #include <signal.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace fs = std::filesystem;
 
@@ -249,6 +251,43 @@ TEST(HeadlessService, PrintsOneLinePerConnectionEvent) {
     EXPECT_EQ(std::set<QString>(closing.begin(), closing.end()), gone);
 }
 
+// A peer that resets its connection before the server takes it has no address left by
+// then: it is neither greeted nor logged as connected, and its end is no event either
+// (a "Disconnected: " line naming nobody).
+TEST(HeadlessService, APeerGoneBeforeItsAcceptPrintsNothing) {
+    TempFolder folder;
+    folder.write("t.txt", "7891;ARROZ;1990;OFERTA\r\n");
+    folder.write("Configuracao.ini", ini(folder, 5));
+    Headless service(folder.path());
+    ASSERT_NE(service.port, 0) << service.out.toStdString();
+
+    const auto pid = static_cast<pid_t>(service.run.processId());
+    ::kill(pid, SIGSTOP); // the kernel completes the handshakes; nobody accepts
+    for (int n = 1; n <= 5; ++n) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl((127u << 24) | (5u << 8) | static_cast<unsigned>(n));
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(service.port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+    }
+    ::kill(pid, SIGCONT);
+
+    LoopbackClient terminal(loopback(0, 2), service.port);
+    ASSERT_TRUE(terminal.waitFor(Greeting)); // accepted after the five that went
+    Pump(500);
+    EXPECT_EQ(service.linesAfterListening(), QStringList{QStringLiteral("00 - 127.0.0.2")})
+        << service.out.toStdString();
+}
+
 // At the process's descriptor limit the server pauses accepting instead of spinning on
 // failing accepts, keeps a descriptor with the process so that the product table still
 // opens, and takes terminals again once descriptors are free.
@@ -298,6 +337,26 @@ TEST(HeadlessService, HoldsAtTheDescriptorLimit) {
     EXPECT_EQ(terminal->take(Greeting, 10000).size(), std::size_t(Greeting))
         << "terminals are accepted again";
     EXPECT_EQ(service.run.state(), QProcess::Running);
+    // The operator reads why terminals were turned away and when it ended: one line at
+    // each change, paused and resumed in turn (the peers' leaving may pause it once more),
+    // ending accepting.
+    const QString paused = QStringLiteral("Terminais: out of file descriptors");
+    const QString resumed = QStringLiteral("Terminais: file descriptors free again");
+    EXPECT_TRUE(
+        WaitUntil([&] { return !service.linesAfterListening().filter(resumed).isEmpty(); }));
+    QStringList changes;
+    for (const QString& line : service.linesAfterListening()) {
+        if (line.startsWith(paused) || line.startsWith(resumed)) {
+            changes << (line.startsWith(paused) ? QStringLiteral("paused")
+                                                : QStringLiteral("resumed"));
+        }
+    }
+    ASSERT_FALSE(changes.isEmpty()) << service.out.toStdString();
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i], i % 2 == 0 ? QStringLiteral("paused") : QStringLiteral("resumed"))
+            << changes.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(changes.size() % 2, 0) << changes.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "search/DatabaseSearch.h"
 #include "search/PostgresServer.h"
+#include "search/SearchSystems.h"
 #include "search/SqlFixture.h"
 #include "settings/SettingsFile.h"
 #include "support/Loopback.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -87,6 +89,34 @@ TEST(SqliteSearchFailure, TheFileThatAppearsLaterIsOpenedAtTheNextCode) {
               "");
     EXPECT_EQ(search.SearchNow("7891"), "7891;ARROZ TIPO 1 5KG;990;OFERTA;");
     EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
+}
+
+// A terminal whose connection is replaced or closed while its code is in the database
+// does not get that code's answer on the next connection of its slot; other slots, and
+// codes sent after the change, are answered.
+TEST(SqliteSearchFailure, AnAnswerForAForgottenSlotIsDropped) {
+    TempFolder folder;
+    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")),
+                     ProductStatements("REAL")),
+              "");
+    const Settings settings = SqliteSettings(folder.file("loja.db"));
+    SearchSystems systems(settings);
+    std::vector<std::pair<int, std::string>> shown;
+    auto ask = [&](int slot, const char* code) {
+        systems.PesquisaBanco(slot, code, [&shown, slot](const std::string& answer) {
+            shown.emplace_back(slot, answer);
+        });
+    };
+    ask(3, "7891");
+    ask(4, "7891");
+    systems.Forget(3); // before the answers reach the event loop
+    ask(3, "7892");
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() >= 2; }));
+    Pump(300);
+    std::sort(shown.begin(), shown.end());
+    const std::vector<std::pair<int, std::string>> want = {
+        {3, "7892;FEIJAO;123450;;"}, {4, "7891;ARROZ TIPO 1 5KG;990;OFERTA;"}};
+    EXPECT_EQ(shown, want);
 }
 
 // A database server that accepts connections and never says a word.
