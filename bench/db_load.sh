@@ -15,15 +15,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=start_plinvard.sh
 source "$here/start_plinvard.sh"
-build=${1:-$here/../build}
-build=$(cd "$build" && pwd)
+build=$(build_folder "${1:-$here/../build}" plinvard load_client)
 measured=${SECONDS_MEASURED:-10}
 terminals=${TERMINALS:-32}
 products=${PRODUCTS:-100000}
-
-for exe in plinvard load_client; do
-    [[ -x $build/bin/$exe ]] || { echo "missing $build/bin/$exe: build it first" >&2; exit 1; }
-done
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
 for exe in initdb pg_ctl postgres psql; do
     [[ -n $pgbin && -x $pgbin/$exe ]] ||

@@ -14,16 +14,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=start_plinvard.sh
 source "$here/start_plinvard.sh"
-build=${1:-$here/../build}
-build=$(cd "$build" && pwd)
+build=$(build_folder "${1:-$here/../build}" plinvard load_client)
 measured=${SECONDS_MEASURED:-7}
 terminals=${TERMINALS:-32}
 lock=/tmp/plinvard-build.lock
 hz=$(getconf CLK_TCK)
-
-for exe in plinvard load_client; do
-    [[ -x $build/bin/$exe ]] || { echo "missing $build/bin/$exe: build it first" >&2; exit 1; }
-done
 
 work=$(mktemp -d /tmp/plinvard-webload.XXXXXX)
 pids=()

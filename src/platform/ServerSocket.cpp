@@ -44,7 +44,6 @@ QString ServerSocket::errorString() const {
 
 void ServerSocket::close() {
     acceptPause_.stop();
-    paused_ = false;
     releaseReserve();
     server_.close();
     // Closing raises each connection's disconnection, which removes it from the list.
@@ -148,11 +147,10 @@ bool ServerSocket::descriptorToSpare() const {
 
 void ServerSocket::pauseForDescriptors(bool acceptFailed) {
     server_.pauseAccepting();
-    acceptPause_.start();
-    if (!paused_) {
-        paused_ = true;
+    if (!acceptPause_.isActive()) {
         emit acceptingPaused(true);
     }
+    acceptPause_.start();
     if (!acceptFailed) {
         // Called from within the listener's accept loop, which goes on accepting until an
         // accept fails: the reserve is given back only once that loop has returned, so
@@ -188,10 +186,7 @@ void ServerSocket::resumeIfDescriptorsFree() {
         return;
     }
     server_.resumeAccepting();
-    if (paused_) {
-        paused_ = false;
-        emit acceptingPaused(false);
-    }
+    emit acceptingPaused(false);
 }
 
 void ServerSocket::onAcceptError(QAbstractSocket::SocketError error) {

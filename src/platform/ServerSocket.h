@@ -97,8 +97,9 @@ private:
     void releaseReserve();
 
     QTcpServer server_;
+    // Runs while accepting is paused for lack of descriptors (stopped only inside its own
+    // timeout, which either resumes accepting or starts it again).
     QTimer acceptPause_;
-    bool paused_ = false; // for lack of descriptors, until resumeIfDescriptorsFree resumes
     int reserve_ = -1;
     QList<QTcpSocket*> connections_;
     QHash<const QTcpSocket*, std::string> addresses_;

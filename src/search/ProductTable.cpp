@@ -96,28 +96,19 @@ void ProductTable::dropIndex() {
     }
 }
 
-void ProductTable::report(const std::string& problem) {
-    if (!problem.empty() && problem != reported_ && log_) {
-        log_("Tabela de produtos: " + problem);
-    }
-    reported_ = problem;
-}
-
 std::string ProductTable::finish(TableSearch search, const FileVersion* version) {
-    if (search.lineTooLong) {
-        // The file itself was read; each of its versions reports its first over-long line.
-        reported_.clear();
-        if (!version || !(longLineReported_ && *longLineReported_ == *version)) {
-            if (log_) {
-                log_("Tabela de produtos: " + search.problem);
-            }
-        }
-        if (version) {
-            longLineReported_ = *version;
-        }
-    } else {
-        report(search.problem);
+    // A failure is reported once until it changes or the table was read in between; an
+    // over-long line (the file itself was read) once per version of the file.
+    const bool report = search.lineTooLong
+                            ? !(longLineReported_ && version && *longLineReported_ == *version)
+                            : !search.problem.empty() && search.problem != reported_;
+    if (report && log_) {
+        log_("Tabela de produtos: " + search.problem);
     }
+    if (search.lineTooLong && version) {
+        longLineReported_ = *version;
+    }
+    reported_ = search.lineTooLong ? std::string() : search.problem;
     return std::move(search.answer);
 }
 

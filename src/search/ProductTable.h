@@ -88,7 +88,6 @@ public:
 private:
     // The answer of a search that opened the table; reports what went wrong.
     std::string finish(TableSearch search, const FileVersion* version);
-    void report(const std::string& problem);
 
     // Takes the result of a build that has ended, if any; never waits.
     void adoptBuild(bool wait);

@@ -76,12 +76,7 @@ bool TerminalService::Start() {
     screens_.Empty();
     LoadSettings();
     ResetSlots(true);
-    try {
-        screens_.LoadScreenSet(folder_, settings_);
-    } catch (...) {
-        ReportFileProblems();
-        throw;
-    }
+    LoadScreens();
     bool on = true;
     if (settings_.Sistema_Pesquisa != 0 ||
         platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
@@ -92,6 +87,15 @@ bool TerminalService::Start() {
     // After the switch-on, which empties the connection log.
     ReportFileProblems();
     return on;
+}
+
+void TerminalService::LoadScreens() {
+    try {
+        screens_.LoadScreenSet(folder_, settings_);
+    } catch (...) {
+        ReportFileProblems();
+        throw;
+    }
 }
 
 void TerminalService::ReportFileProblems() {
@@ -133,12 +137,7 @@ void TerminalService::ResetSlots(bool clearAddresses) {
 
 void TerminalService::Refresh() {
     LoadSettings();
-    try {
-        screens_.LoadScreenSet(folder_, settings_);
-    } catch (...) {
-        ReportFileProblems();
-        throw;
-    }
+    LoadScreens();
     ResetSlots(false);
     server_.RefreshConnectionLog();
     ReportFileProblems();

@@ -109,6 +109,8 @@ private:
     // Logs the settings and screen files of the last load that could not be read, and
     // the product table's failure (once, see search::ProductTable).
     void ReportFileProblems();
+    // Loads the screen set; a failure still reports the file problems before it passes on.
+    void LoadScreens();
 
     std::string folder_;
     // Why Configuracao.ini could not be read at the last load; empty when it was.
