@@ -82,29 +82,32 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
     connect(&service_, &TerminalService::statusText, StatusPanel(1), &QLabel::setText);
     connect(&service_, &TerminalService::terminalAccepted, this, &TfmPrincipal::onTerminalAccepted);
     connect(&service_, &TerminalService::searchOffline, this, &TfmPrincipal::ShowWindow);
+    // The button, the tray item's picture and its caption follow the servers' state, the
+    // language button the language in force.
+    connect(&service_, &TerminalService::serversSwitched, this, &TfmPrincipal::showServersOn);
+    connect(&service_, &TerminalService::languageChanged, this, &TfmPrincipal::showLanguageImage);
+    connect(&service_, &TerminalService::serversFailed, this, &TfmPrincipal::reportListenerFailure);
+    connect(&service_, &TerminalService::failed, this, &TfmPrincipal::reportError);
 
     // Creation: the service loads the settings, resets the table and the screens, and
     // switches the servers on as the tbConectar command would (its button showing "off").
     HideOnFirstTerminal = true;
+    showServersOn(false);
     bool started = false;
-    std::string failure;
+    QString failure;
     try {
         started = service_.Start();
     } catch (const std::exception& error) {
         // The screen set could not be written or read; the servers were not switched on.
-        failure = error.what();
+        failure = QString::fromLocal8Bit(error.what());
     }
-    showLanguageImage();
-    // The button, the tray item's picture and its caption follow the state the start left.
-    showServersOn(service_.serversOn());
+    showLanguageImage(service_.languageCode());
     if (!started) {
-        if (failure.empty()) {
-            reportListenerFailure();
+        if (failure.isEmpty()) {
+            reportListenerFailure(service_.failedPort());
         } else {
             reportError(failure);
         }
-        StatusPanel(1)->setText(
-            win1252::toUnicode(service_.messages().ObjectText[message::ServersClosed]));
     }
 }
 
@@ -262,8 +265,8 @@ QLabel* TfmPrincipal::StatusPanel(int index) const {
     return language::StatusPanels(*StatusBar1).value(index);
 }
 
-void TfmPrincipal::showLanguageImage() {
-    setImage(*tbLinguagem, service_.settings().Linguagem);
+void TfmPrincipal::showLanguageImage(int code) {
+    setImage(*tbLinguagem, code);
 }
 
 void TfmPrincipal::showServersOn(bool on) {
@@ -273,44 +276,32 @@ void TfmPrincipal::showServersOn(bool on) {
         service_.messages().ObjectText[on ? message::Disconnect : message::Connect]));
 }
 
-void TfmPrincipal::reportListenerFailure() {
+void TfmPrincipal::reportListenerFailure(int port) {
     const MessageTables& m = service_.messages();
-    const std::string text = language::FillPlaceholder(m.MessageBoxText[message::PortInUse], "%d",
-                                                       std::to_string(service_.failedPort()));
+    const std::string text =
+        language::FillPlaceholder(m.MessageBoxText[message::PortInUse], "%d", std::to_string(port));
     QMessageBox box(QMessageBox::Critical,
                     win1252::toUnicode(m.MessageBoxCaption[message::SocketError]),
                     win1252::toUnicode(text), QMessageBox::Ok, this);
     box.exec();
 }
 
-void TfmPrincipal::reportError(const std::string& what) {
+void TfmPrincipal::reportError(const QString& what) {
     QMessageBox box(QMessageBox::Critical,
                     win1252::toUnicode(service_.messages().MessageBoxCaption[message::SocketError]),
-                    QString::fromLocal8Bit(what.c_str()), QMessageBox::Ok, this);
+                    what, QMessageBox::Ok, this);
     box.exec();
 }
 
 void TfmPrincipal::tbConectarClick() {
-    if (ImageOf(*tbConectar) == ServersOnImage) {
-        showServersOn(false);
-        service_.SwitchServersOff();
-        return;
-    }
-    showServersOn(true);
-    if (!service_.SwitchServersOn()) {
-        // The button keeps showing "on", as after any command it ran; the box says why
-        // nothing listens, and the next press switches off.
-        reportListenerFailure();
-    }
+    // A switch-on that cannot listen leaves the button showing "on", as after any command
+    // it ran; the service's failure box says why nothing listens, and the next press
+    // switches off.
+    service_.ConnectCommand();
 }
 
 void TfmPrincipal::tbRefreshClick() {
-    try {
-        service_.Refresh();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    }
-    showLanguageImage();
+    service_.RefreshCommand();
 }
 
 void TfmPrincipal::tbExplorarClick() {
@@ -335,7 +326,9 @@ void TfmPrincipal::tbArquivoINIClick() {
 
 void TfmPrincipal::tbConfiguracaoClick() {
     if (!fmConfiguracao_) {
-        fmConfiguracao_ = std::make_unique<TfmConfiguracao>(service_, *this);
+        fmConfiguracao_ = std::make_unique<TfmConfiguracao>(service_);
+        // Closing the configuration window brings this one back.
+        connect(fmConfiguracao_.get(), &TfmConfiguracao::closed, this, &TfmPrincipal::ShowWindow);
     }
     fmConfiguracao_->show();
     fmConfiguracao_->raise();
@@ -417,14 +410,11 @@ void TfmPrincipal::LanguageSwitch(int code) {
     if (code == LanguageCode()) {
         return;
     }
+    // The service moves the answer screens, stores and loads the language, marks the
+    // configuration window's language pending and leaves the restart notice in the log.
     service_.SwitchLanguage(code);
     gui::UseQtTranslations(code);
-    showLanguageImage();
-    ConfigLanguagePending = true;
     language::ApplyLanguage(*this, service_.folder(), code);
-    // The new texts of the other windows and of the terminals need a restart.
-    mmConexoes->setPlainText(
-        win1252::toUnicode(service_.messages().MessageBoxText[message::RestartNeeded]));
     ShowWindow();
 }
 

@@ -40,12 +40,9 @@ public:
     bool MayClose = false;           // closing ends the program; otherwise it only hides
     bool HideOnFirstTerminal = true; // the next accepted terminal hides the window
     bool LanguagePending = true;     // the language is not yet applied to this window
-    // The configuration window's flag (it belongs to that window, which is created later
-    // and reads it through this one): its next activation applies the language and
-    // re-reads the settings. Set at start and by every language switch.
-    bool ConfigLanguagePending = true;
 
-    // Commands of the tool bar and the tray menu.
+    // Commands of the tool bar and the tray menu; the connect and refresh commands are the
+    // service's, and the window draws what the service then tells.
     void tbConectarClick();
     void tbRefreshClick();
     void tbExplorarClick();
@@ -117,12 +114,12 @@ private:
     void buildStatusBar();
     void buildTray();
     void setImage(QObject& item, int index);
-    void showLanguageImage();
+    void showLanguageImage(int code);
     void showServersOn(bool on);
-    void reportListenerFailure();
+    void reportListenerFailure(int port);
     // Any other failure of the start or of a refresh (the screen set), in words of the
     // system: the port text would name the wrong cause.
-    void reportError(const std::string& what);
+    void reportError(const QString& what);
     void lvLinguagemSelectItem(const QItemSelection& selected, const QItemSelection& deselected);
     void hideLanguageList();
     void onTerminalAccepted();

@@ -48,8 +48,16 @@ TerminalService::~TerminalService() {
     server_.close();
 }
 
-void TerminalService::UseLanguage(int code) {
+void TerminalService::SetLanguage(int code) {
+    const bool changed = settings_.Linguagem != code;
     settings_.Linguagem = code;
+    if (changed) {
+        emit languageChanged(code);
+    }
+}
+
+void TerminalService::UseLanguage(int code) {
+    SetLanguage(code);
     language::CreateLanguageFolder(folder_);
     const std::string problem = language::LoadLanguage(folder_, code, messages_);
     if (!problem.empty()) {
@@ -58,12 +66,19 @@ void TerminalService::UseLanguage(int code) {
 }
 
 void TerminalService::SwitchLanguage(int code) {
+    if (code == settings_.Linguagem) {
+        return;
+    }
     try {
         screens::SwitchAnswerScreens(folder_, settings_, code);
     } catch (const std::exception&) {
         // A screen file that cannot be written keeps its language; the switch goes on.
     }
+    configLanguagePending_ = true;
     ChooseLanguage(code);
+    // The new texts of the windows and of the terminals need a restart.
+    server_.ClearLog();
+    server_.AppendLog(messages_.MessageBoxText[message::RestartNeeded]);
 }
 
 void TerminalService::ChooseLanguage(int code) {
@@ -73,20 +88,36 @@ void TerminalService::ChooseLanguage(int code) {
 }
 
 bool TerminalService::Start() {
-    screens_.Empty();
-    LoadSettings();
-    ResetSlots(true);
-    LoadScreens();
+    SetSwitchedOn(false);
+    try {
+        screens_.Empty();
+        LoadSettings();
+        ResetSlots(true);
+        LoadScreens();
+    } catch (...) {
+        emit statusText(win1252::toUnicode(messages_.ObjectText[message::ServersClosed]));
+        throw;
+    }
     bool on = true;
     if (settings_.Sistema_Pesquisa != 0 ||
         platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
-        on = SwitchServersOn();
+        on = OpenServers();
+        // The servers count as on only when the terminal listener opened.
+        SetSwitchedOn(serversOn_);
     } else {
         server_.AppendLog(messages_.ObjectText[message::ConfigureSystem]);
     }
     // After the switch-on, which empties the connection log.
     ReportFileProblems();
+    if (!on) {
+        emit statusText(win1252::toUnicode(messages_.ObjectText[message::ServersClosed]));
+    }
     return on;
+}
+
+void TerminalService::SetSwitchedOn(bool on) {
+    switchedOn_ = on;
+    emit serversSwitched(on);
 }
 
 void TerminalService::LoadScreens() {
@@ -117,8 +148,12 @@ void TerminalService::Stop() {
 }
 
 void TerminalService::LoadSettings() {
+    const int language = settings_.Linguagem;
     settings_ = settings::LoadSettings(folder_, &settingsProblem_);
     server_.setPort(settings_.Porta);
+    if (settings_.Linguagem != language) {
+        emit languageChanged(settings_.Linguagem);
+    }
 }
 
 void TerminalService::ResetSlots(bool clearAddresses) {
@@ -141,9 +176,34 @@ void TerminalService::Refresh() {
     ResetSlots(false);
     server_.RefreshConnectionLog();
     ReportFileProblems();
+    emit refreshed();
+}
+
+void TerminalService::RefreshCommand() {
+    try {
+        Refresh();
+    } catch (const std::exception& error) {
+        emit failed(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 bool TerminalService::SwitchServersOn() {
+    const bool on = OpenServers();
+    SetSwitchedOn(true);
+    return on;
+}
+
+void TerminalService::ConnectCommand() {
+    if (switchedOn_) {
+        SwitchServersOff();
+        return;
+    }
+    if (!SwitchServersOn()) {
+        emit serversFailed(failedPort_);
+    }
+}
+
+bool TerminalService::OpenServers() {
     server_.ClearLog();
     failedPort_ = settings_.Porta;
     if (!server_.open()) {
@@ -175,6 +235,7 @@ void TerminalService::SwitchServersOff() {
     server_.close();
     queryLog_.Close();
     serversOn_ = false;
+    SetSwitchedOn(false);
     emit statusText(win1252::toUnicode(messages_.ObjectText[message::ServersClosed]));
     server_.ClearLog();
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The service of one program folder: owns the settings, the message tables, the terminal
@@ -34,21 +35,30 @@ public:
     const TerminalServer& server() const { return server_; }
     bool standbyActive() const { return standby_.isActive(); }
 
+    // The language code in force ([Programa] Linguagem, or the last one chosen).
+    int languageCode() const { return settings_.Linguagem; }
     // Loads the message tables of code (writing missing language files first) and makes it
     // the language in force. Called at start-up with the stored code, and by a switch.
     void UseLanguage(int code);
     // The first start's choice: [Programa] Linguagem is written and the language is used.
     void ChooseLanguage(int code);
-    // The language switch: the answer screens change language, then as ChooseLanguage.
+    // The language switch: the answer screens change language, then as ChooseLanguage; the
+    // configuration window's language becomes pending and the connection log holds only the
+    // restart notice. Choosing the language in force does nothing.
     void SwitchLanguage(int code);
+    // Whether the configuration window is still to take the language in force (and re-read
+    // the settings) at its next activation: set at start and by every switch.
+    bool configLanguagePending() const { return configLanguagePending_; }
+    // Clears the flag; true when it was set.
+    bool TakeConfigLanguagePending() { return std::exchange(configLanguagePending_, false); }
     // The end of the main window empties the message tables.
     void ClearMessages() { messages_.clear(); }
 
     // The creation sequence of the service: screen set emptied, settings, table reset,
     // screen set loaded, then the servers on unless the product table is selected and its
     // file is missing (the log says so). False when a listener could not be opened; the
-    // servers are then off. A ScreenError of the screen set passes to the caller with the
-    // servers still off.
+    // servers are then off (status "Fechado"). A ScreenError of the screen set passes to the
+    // caller with the servers still off.
     bool Start();
     // The screen editor deleted the last screen file: the set counts none until a refresh.
     void EmptyScreenSet() { screens_.Empty(); }
@@ -59,13 +69,22 @@ public:
     void LoadSettings();
     void ResetSlots(bool clearAddresses);
     // The refresh command: settings, screen set, slots reset (addresses kept), connection
-    // log. A ScreenError of the screen set passes to the caller.
+    // log; refreshed() follows. A ScreenError of the screen set passes to the caller.
     void Refresh();
+    // The refresh as the windows run it: a failure is told through failed().
+    void RefreshCommand();
 
     // Servers on (false when the terminal listener cannot be opened) and off; both
-    // empty the connection log.
+    // empty the connection log and tell serversSwitched().
     bool SwitchServersOn();
     void SwitchServersOff();
+    // The connect command (tbConectar, "Desconectar"): off when switched on, else on. A
+    // switch-on whose listener cannot open still counts as switched on (the next command
+    // switches off) and is told through serversFailed().
+    void ConnectCommand();
+    // Whether the servers are switched on, as the connect command and the windows see it.
+    bool switchedOn() const { return switchedOn_; }
+    // Whether the listeners of the last switch-on opened and are still open.
     bool serversOn() const { return serversOn_; }
     // The port that the last switch-on could not listen on (the terminal port or the relay's).
     int failedPort() const { return failedPort_; }
@@ -94,6 +113,16 @@ public:
     void AppendLog(const std::string& line) { server_.AppendLog(line); }
 
 signals:
+    // The on/off state of the servers changed (or was set again) by a command or the start.
+    void serversSwitched(bool on);
+    // The connect command could not listen on port (the terminal port or the relay's).
+    void serversFailed(int port);
+    // The language code in force changed (a switch, a choice, a settings load).
+    void languageChanged(int code);
+    // The refresh command ran to its end.
+    void refreshed();
+    // A command of the windows failed for a reason other than a port (the screen set).
+    void failed(const QString& what);
     void logCleared();
     void logLineAdded(const QString& line);
     // One line per connection event or notice (see TerminalServer::logEvent).
@@ -109,6 +138,9 @@ private:
     // Logs the settings and screen files of the last load that could not be read, and
     // the product table's failure (once, see search::ProductTable).
     void ReportFileProblems();
+    bool OpenServers();
+    void SetSwitchedOn(bool on);
+    void SetLanguage(int code);
     // Loads the screen set; a failure still reports the file problems before it passes on.
     void LoadScreens();
 
@@ -125,5 +157,7 @@ private:
     // Consultas.db while the servers are on and [Registro] Ativo is not 0.
     querylog::QueryLog queryLog_;
     bool serversOn_ = false;
+    bool switchedOn_ = false;
+    bool configLanguagePending_ = true;
     int failedPort_ = 0;
 };

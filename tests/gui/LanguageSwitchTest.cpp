@@ -20,7 +20,7 @@ protected:
         writeIni("Linguagem=9");
         create();
         window->show();
-        window->ConfigLanguagePending = false;
+        service->TakeConfigLanguagePending();
         service->AppendLog("before");
     }
 
@@ -73,7 +73,7 @@ TEST_P(Switch, MovesTheScreensStoresTheCodeAndAsksForARestart) {
     EXPECT_EQ(ini.readInteger("Sistema_Pesquisa", "Tipo", -1), 2);
     EXPECT_EQ(window->LanguageCode(), c.code);
     EXPECT_EQ(service->settings().Linguagem, c.code);
-    EXPECT_TRUE(window->ConfigLanguagePending);
+    EXPECT_TRUE(service->configLanguagePending());
     EXPECT_EQ(log(), QStringList{QString::fromUtf8(c.notice)}) << "the notice is the only text";
     EXPECT_EQ(service->messages().MessageBoxText[18],
               win1252::fromUnicode(QString::fromUtf8(c.notice)));
@@ -103,7 +103,7 @@ TEST_F(LanguageList, TheEntryOfTheLanguageInForceChangesNothing) {
     select(0);
     EXPECT_EQ(log(), QStringList{"before"}) << "no notice";
     EXPECT_EQ(folder.read("Configuracao.ini"), ini);
-    EXPECT_FALSE(window->ConfigLanguagePending);
+    EXPECT_FALSE(service->configLanguagePending());
     EXPECT_EQ(screenFiles(), (QStringList{"Localizado.cfg", "Nao_Localizado.cfg"}));
 }
 

@@ -6,7 +6,6 @@
 
 #include "gui/ApplyLanguage.h"
 #include "gui/PrincipalImages.h"
-#include "gui/TfmPrincipal.h"
 #include "gui/configuration/SettingsTab.h"
 #include "gui/configuration/UdpTab.h"
 #include "platform/DesktopPrograms.h"
@@ -35,9 +34,9 @@ constexpr int ToolTipMs = 8000;
 
 } // namespace
 
-TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& principal, QWidget* parent)
+TfmConfiguracao::TfmConfiguracao(TerminalService& service, QWidget* parent)
     : QWidget(parent, Qt::Window), OpenFolder(platform::OpenFolder),
-      OpenTextFile(platform::OpenTextFile), service_(service), principal_(principal) {
+      OpenTextFile(platform::OpenTextFile), service_(service) {
     setObjectName(QStringLiteral("fmConfiguracao"));
     setWindowTitle(design("Configura\xe7\xe3o"));
     setWindowIcon(images::ProgramIcon());
@@ -82,8 +81,7 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& princip
     EditorHasUnsavedChanges = [this] { return TabSheet2->HasUnsavedChanges(); };
     EditorSave = [this] { TabSheet2->Save(); };
     EditorRefreshFileLists = [this] { TabSheet2->RefreshFileLists(); };
-    connect(TabSheet2, &MessageTab::RefreshRequested, this,
-            [this] { principal_.tbRefreshClick(); });
+    connect(TabSheet2, &MessageTab::RefreshRequested, this, [this] { service_.RefreshCommand(); });
     connect(TabSheet2, &MessageTab::ScreenFilesEmptied, this,
             [this] { service_.EmptyScreenSet(); });
     // The UDP status line speaks of the last press only while its tab stays in view.
@@ -132,10 +130,9 @@ void TfmConfiguracao::FormActivate() {
     for (QWidget* widget : QApplication::allWidgets()) {
         widget->setToolTipDuration(ToolTipMs);
     }
-    if (principal_.ConfigLanguagePending) {
-        principal_.ConfigLanguagePending = false;
-        language::ApplyLanguage(*this, service_.folder(), principal_.LanguageCode());
-        TabSheet2->LanguageChanged(principal_.LanguageCode(), service_.messages());
+    if (service_.TakeConfigLanguagePending()) {
+        language::ApplyLanguage(*this, service_.folder(), service_.languageCode());
+        TabSheet2->LanguageChanged(service_.languageCode(), service_.messages());
         TabSheet1->loadFields(settings::LoadSettingsFields(service_.folder()));
     }
     SavedPortText = TabSheet1->edPorta->text();
@@ -164,7 +161,7 @@ void TfmConfiguracao::btmOKClick() {
     }
     const bool serverWasRunning = service_.serversOn();
     const bool written =
-        settings::SaveSettings(service_.folder(), principal_.LanguageCode(),
+        settings::SaveSettings(service_.folder(), service_.languageCode(),
                                static_cast<std::uint8_t>(page), fields, [this](SettingsFields& f) {
                                    // The writer offers the chooser once more while no table is
                                    // named.
@@ -184,11 +181,11 @@ void TfmConfiguracao::btmOKClick() {
         settings::PortChangeNeedsRestart(serverWasRunning, win1252::fromUnicode(SavedPortText),
                                          win1252::fromUnicode(TabSheet1->edPorta->text()));
     if (restart) {
-        principal_.tbConectarClick(); // stops the server on the old port
+        service_.ConnectCommand(); // stops the server on the old port
     }
-    principal_.tbRefreshClick();
+    service_.RefreshCommand();
     if (restart) {
-        principal_.tbConectarClick(); // starts it on the new one
+        service_.ConnectCommand(); // starts it on the new one
     }
 }
 
@@ -205,7 +202,7 @@ void TfmConfiguracao::closeEvent(QCloseEvent* event) {
             btmOKClick();
         }
     }
-    principal_.tbRefreshClick();
+    service_.RefreshCommand();
     event->accept(); // hides; the window lives on
-    principal_.ShowWindow();
+    emit closed();
 }

@@ -11,20 +11,20 @@ class MessageTab;
 class ProductTableViewer;
 class SettingsTab;
 class TerminalService;
-class TfmPrincipal;
 class UdpTab;
 
 // The configuration window (form fmConfiguracao): a tool bar that opens the program's
 // folder and its Configuracao.ini, and three tabs: the settings (TabSheet1), the screen
 // editor (TabSheet2) and the terminal network setup (TabSheet3).
 // Created on the first use of the main window's configuration button, then only hidden and
-// shown; while it is shown the main window is hidden.
+// shown; while it is shown the main window is hidden. It meets the rest of the program only
+// in the service: its state, its commands (connect, refresh) and its language.
 class TfmConfiguracao : public QWidget {
     Q_OBJECT
 public:
-    // service: read for its folder, its settings, its messages and whether its servers run;
-    // principal: its connect and refresh commands, its language and its flags.
-    TfmConfiguracao(TerminalService& service, TfmPrincipal& principal, QWidget* parent = nullptr);
+    // service: its folder, settings, messages, language and server state are shown; its
+    // connect and refresh commands run after a save and on closing.
+    explicit TfmConfiguracao(TerminalService& service, QWidget* parent = nullptr);
     ~TfmConfiguracao() override;
 
     // Activation: tool tips stay 8 s; after a language switch (and the first time) the
@@ -61,6 +61,10 @@ public:
     ProductTableViewer* Viewer; // on the settings tab
     UdpTab* TabSheet3;
 
+signals:
+    // The window was closed (hidden): the main window comes back.
+    void closed();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -69,5 +73,4 @@ private:
     void buildToolBar();
 
     TerminalService& service_;
-    TfmPrincipal& principal_;
 };
