@@ -101,7 +101,7 @@ int Run(const std::string& folder, bool timestamps) {
 
     // One line per event: the window's log is rebuilt whole at every disconnect, which
     // printed again would grow with the square of the connections.
-    QObject::connect(&service, &TerminalService::logEvent, &printLine);
+    QObject::connect(&service.log(), &ConnectionLog::happened, &printLine);
     try {
         // The language as the windowed start loads it, without asking: a stored code other
         // than 9, 10 or 11 runs in Portuguese, and Configuracao.ini is not written.

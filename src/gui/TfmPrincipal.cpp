@@ -76,8 +76,10 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
         move(desktop->availableGeometry().center() - rect().center());
     }
 
-    connect(&service_, &TerminalService::logCleared, mmConexoes, &QPlainTextEdit::clear);
-    connect(&service_, &TerminalService::logLineAdded, mmConexoes,
+    // The connection log is the service's; the window mirrors it line by line.
+    mmConexoes->setMaximumBlockCount(static_cast<int>(ConnectionLog::MaxLines));
+    connect(&service_.log(), &ConnectionLog::cleared, mmConexoes, &QPlainTextEdit::clear);
+    connect(&service_.log(), &ConnectionLog::lineAdded, mmConexoes,
             &QPlainTextEdit::appendPlainText);
     connect(&service_, &TerminalService::statusText, StatusPanel(1), &QLabel::setText);
     connect(&service_, &TerminalService::terminalAccepted, this, &TfmPrincipal::onTerminalAccepted);

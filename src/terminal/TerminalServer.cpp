@@ -159,29 +159,15 @@ void TerminalServer::ShowOffline(int slot) {
     SendText(slot, "\r\n" + messages_.MessageBoxText[message::ExternalSearchOffline]);
 }
 
-void TerminalServer::ClearLog() {
-    log_.clear();
-    emit logCleared();
-}
-
-void TerminalServer::addLogLine(const std::string& line) {
-    log_.push_back(line);
-    emit logLineAdded(win1252::toUnicode(line));
-}
-
-void TerminalServer::AppendLog(const std::string& line) {
-    addLogLine(line);
-    emit logEvent(win1252::toUnicode(line));
-}
-
 void TerminalServer::RefreshConnectionLog() {
-    ClearLog();
+    std::vector<std::string> lines;
     for (int i = 0; i < socket_.connectionCount(); ++i) {
         const std::string address = socket_.remoteAddress(socket_.connection(i));
         if (!address.empty()) {
-            addLogLine(logLine(i, address));
+            lines.push_back(logLine(i, address));
         }
     }
+    log_.Rebuild(lines);
 }
 
 void TerminalServer::holdRefused(QTcpSocket* socket) {
@@ -230,7 +216,7 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
     RefreshConnectionLog();
     if (const int position = socket_.positionOf(socket);
         position >= 0 && !socket_.remoteAddress(socket).empty()) {
-        emit logEvent(win1252::toUnicode(logLine(position, address)));
+        log_.Happened(logLine(position, address));
     }
 }
 
@@ -282,7 +268,7 @@ void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket, const std
     RefreshConnectionLog();
     // A peer gone before it was accepted has no address: its arrival was no event either.
     if (!address.empty()) {
-        emit logEvent(win1252::toUnicode(DisconnectedEvent + address));
+        log_.Happened(DisconnectedEvent + address);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "search/CodeSearch.h"
 #include "settings/Settings.h"
 #include "terminal/AnswerDisplay.h"
+#include "terminal/ConnectionLog.h"
 #include "terminal/QueryDispatcher.h"
 #include "terminal/TerminalTable.h"
 
@@ -74,10 +75,11 @@ public:
     std::vector<int> ConnectedSlots() const;
 
     // Connection log: one line "%2.2d - %s" per live connection, plus added notices.
-    const std::vector<std::string>& connectionLog() const { return log_; }
+    ConnectionLog& log() { return log_; }
+    const std::vector<std::string>& connectionLog() const { return log_.lines(); }
     void RefreshConnectionLog();
-    void AppendLog(const std::string& line);
-    void ClearLog();
+    void AppendLog(const std::string& line) { log_.Append(line); }
+    void ClearLog() { log_.Clear(); }
 
     // Events of ServerSocket1.
     void ServerSocket1Accept(QTcpSocket* socket);
@@ -86,12 +88,6 @@ public:
     void ServerSocket1ClientError(QTcpSocket* socket);
 
 signals:
-    // The connection log as the window shows it: emptied, then lines added.
-    void logCleared();
-    void logLineAdded(const QString& line);
-    // One line per event (a connection accepted or gone, a notice added), where the log
-    // above is rebuilt whole: a stream written line by line takes these.
-    void logEvent(const QString& line);
     // Status bar panel 1 of the main window.
     void statusText(const QString& text);
     // A terminal was accepted and greeted (the window hides on the first one, the standby
@@ -103,7 +99,6 @@ signals:
 private:
     // The live connection of slot's terminal, or nullptr.
     QTcpSocket* connectionOf(int slot) const;
-    void addLogLine(const std::string& line);
     // Holds a connection refused for a full table, dropping the oldest one past MaxRefused.
     void holdRefused(QTcpSocket* socket);
     // RenderScreen, the command taken from the frame cache when fromCache is true.
@@ -122,7 +117,7 @@ private:
     std::array<QTcpSocket*, MaxTerminals> live_{};
     // The slot of every accepted terminal connection; a refused one has none.
     QHash<const QTcpSocket*, int> slotOf_;
-    std::vector<std::string> log_;
+    ConnectionLog log_;
     // Connections whose next block of bytes is already scheduled.
     QSet<QTcpSocket*> readsPending_;
     // Connections refused for a full table, the oldest first.

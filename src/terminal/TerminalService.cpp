@@ -14,9 +14,6 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
       standby_(table_, settings_, screens_, server_) {
-    connect(&server_, &TerminalServer::logCleared, this, &TerminalService::logCleared);
-    connect(&server_, &TerminalServer::logLineAdded, this, &TerminalService::logLineAdded);
-    connect(&server_, &TerminalServer::logEvent, this, &TerminalService::logEvent);
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,

@@ -109,6 +109,8 @@ public:
     ScreenSet& screensForTest() { return screens_; }
     TerminalServer& serverForTest() { return server_; }
 
+    // The connection log, which the windows and the headless mode observe.
+    ConnectionLog& log() { return server_.log(); }
     const std::vector<std::string>& connectionLog() const { return server_.connectionLog(); }
     void AppendLog(const std::string& line) { server_.AppendLog(line); }
 
@@ -123,10 +125,6 @@ signals:
     void refreshed();
     // A command of the windows failed for a reason other than a port (the screen set).
     void failed(const QString& what);
-    void logCleared();
-    void logLineAdded(const QString& line);
-    // One line per connection event or notice (see TerminalServer::logEvent).
-    void logEvent(const QString& line);
     // Status bar panel 1 of the main window.
     void statusText(const QString& text);
     // A terminal was accepted and greeted (the window hides on the first one).

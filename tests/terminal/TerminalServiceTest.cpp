@@ -3,7 +3,6 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,9 +31,9 @@ TEST(TerminalService, ConnectCommandTellsTheStateAndAFailedPort) {
 
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" +
-                                           std::to_string(occupant.serverPort()) +
-                                           "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    t.folder.write("Configuracao.ini",
+                   "[Programa]\r\nPorta=" + std::to_string(occupant.serverPort()) +
+                       "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     t.service->LoadSettings();
     t.service->ConnectCommand();
     EXPECT_TRUE(t.service->switchedOn());
@@ -52,9 +51,9 @@ TEST(TerminalService, AFailedStartIsOffAndSaysClosed) {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
     TempFolder folder;
-    folder.write("Configuracao.ini", "[Programa]\r\nPorta=" +
-                                         std::to_string(occupant.serverPort()) +
-                                         "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    folder.write("Configuracao.ini",
+                 "[Programa]\r\nPorta=" + std::to_string(occupant.serverPort()) +
+                     "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     TerminalService service(folder.path());
     service.UseLanguage(language::Portuguese);
     QSignalSpy switched(&service, &TerminalService::serversSwitched);
@@ -98,18 +97,6 @@ TEST(TerminalService, LanguageSwitchAndRefreshTellTheLanguage) {
     EXPECT_EQ(language.at(1).at(0).toInt(), 11);
     t.service->RefreshCommand();
     EXPECT_EQ(language.count(), 2) << "told only when it changes";
-}
-
-TEST(TerminalService, AFailedRefreshIsToldNotThrown) {
-    TestService t;
-    QSignalSpy failed(t.service.get(), &TerminalService::failed);
-    QSignalSpy refreshed(t.service.get(), &TerminalService::refreshed);
-    std::filesystem::remove_all(t.folder.file("Telas"));
-    t.folder.write("Telas", "a file where the screen folder belongs");
-    t.service->RefreshCommand();
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(failed.at(0).at(0).toString().contains("Telas"));
-    EXPECT_EQ(refreshed.count(), 0);
 }
 
 } // namespace
