@@ -136,9 +136,10 @@ void TfmSplash::buildLook() {
 
 void TfmSplash::chooseLanguage() {
     languageCode_ = service_.settings().Linguagem;
-    if (service_.settings().LanguageChosen) {
-        service_.UseLanguage(languageCode_);
-    } else {
+    // The "Language" folder and every missing language file are written before anything is
+    // asked, so that a first start that is cancelled or killed leaves them to be edited.
+    service_.UseLanguage(languageCode_);
+    if (!service_.settings().LanguageChosen) {
         // First start, or no valid code stored: ask once, and keep the answer for next time.
         {
             TfmSetup setup;

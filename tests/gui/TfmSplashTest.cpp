@@ -57,6 +57,24 @@ protected:
     std::unique_ptr<TfmSplash> splash;
 };
 
+// The language files exist before the first start asks for a language: a technician who
+// cancels or kills that first start still finds the three files to edit.
+TEST_F(Splash, FirstStartWritesTheLanguageFilesBeforeItAsks) {
+    std::vector<std::string> presentWhenAsked;
+    ModalAnswer setup([this, &presentWhenAsked](QWidget& dialog) {
+        for (const char* file : {"Portugues.ini", "English.ini", "Espanol.ini"}) {
+            if (std::filesystem::is_regular_file(folder.file(std::string("Language/") + file))) {
+                presentWhenAsked.push_back(file);
+            }
+        }
+        static_cast<TfmSetup&>(dialog).okButton()->click();
+    });
+    makeSplash();
+    ASSERT_EQ(setup.count(), 1);
+    EXPECT_EQ(presentWhenAsked,
+              (std::vector<std::string>{"Portugues.ini", "English.ini", "Espanol.ini"}));
+}
+
 struct FirstStartCase {
     const char* name;
     int item;
