@@ -69,4 +69,6 @@ struct SettingsFields {
     std::string edBancoSenha;
     std::string edBancoConsulta;
     std::string edBancoTempoLimite;
+
+    bool operator==(const SettingsFields&) const = default;
 };

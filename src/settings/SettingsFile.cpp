@@ -4,6 +4,8 @@
 #include "settings/LanguageCode.h"
 #include "settings/SettingsKeys.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,30 @@ int read(const ProfileFile& ini, Key key, int fallback) {
 }
 void write(ProfileFile& ini, Key key, const std::string& value) {
     ini.writeString(key.section, key.name, value);
+}
+
+// The [Banco_Dados] keys that the database page shows. The password is written only when
+// one was typed: the window never shows the stored one, and an empty box keeps it.
+void writeDatabase(ProfileFile& ini, SettingsFields& f, const std::string& end) {
+    if (f.edBancoDriver.empty()) {
+        f.edBancoDriver = "QSQLITE";
+    }
+    if (f.edBancoConsulta.empty()) {
+        f.edBancoConsulta = Settings().BancoConsulta;
+    }
+    if (f.edBancoTempoLimite.empty() || f.edBancoTempoLimite == "0") {
+        f.edBancoTempoLimite = "5";
+    }
+    write(ini, BancoDriver, f.edBancoDriver);
+    write(ini, BancoServidor, f.edBancoServidor);
+    write(ini, BancoPorta, f.edBancoPorta);
+    write(ini, BancoBase, f.edBancoBase);
+    write(ini, BancoUsuario, f.edBancoUsuario);
+    if (!f.edBancoSenha.empty()) {
+        write(ini, BancoSenha, f.edBancoSenha);
+    }
+    write(ini, BancoConsulta, f.edBancoConsulta);
+    write(ini, BancoTempoLimite, f.edBancoTempoLimite + end);
 }
 
 std::string nameOf(const std::string& path) {
@@ -139,16 +165,41 @@ SettingsFields LoadSettingsFields(const std::string& folder) {
 }
 
 bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sistemaPesquisa,
-                  SettingsFields& f, const std::function<void(SettingsFields&)>& chooseTable) {
-    // Built from nothing: keys of the search systems not selected leave the file.
-    ProfileFile ini = ProfileFile::fromBytes("");
+                  SettingsFields& f, const std::function<void(SettingsFields&)>& chooseTable,
+                  std::string* problem) {
+    const std::string path = folder + FileName;
+    // The file as it stands: only the keys the window shows are written, every other
+    // section, key and line keeps its bytes. A file that cannot be read is not replaced,
+    // since its keys would be lost.
+    ProfileFile ini(path);
+    if (!ini.problem().empty()) {
+        if (problem) {
+            *problem = ini.problem();
+        }
+        return false;
+    }
+    const auto fail = [problem] {
+        if (problem) {
+            *problem = std::strerror(errno);
+        }
+        return false;
+    };
+    // A section that this save creates gets an empty line after its last key (the CR LF
+    // after the value), so that a new file has its sections apart; a section that exists
+    // keeps its own layout.
+    const auto created = [&ini](const char* section) { return !ini.sectionExists(section); };
+    const bool newPrograma = created(Porta.section);
+    const bool newPesquisa = created(Tipo.section);
+    const auto closing = [](bool newSection) { return newSection ? "\r\n" : ""; };
+
     write(ini, Linguagem, std::to_string(languageCode));
     if (f.edPorta.empty()) {
         f.edPorta = "1001";
     }
-    // The CR LF after the last key of a section leaves an empty line before the next one.
-    write(ini, Porta, f.edPorta + "\r\n");
-    write(ini, Tipo, std::to_string(sistemaPesquisa));
+    write(ini, Porta, f.edPorta + closing(newPrograma));
+    const std::string end = closing(newPesquisa);
+    // From 3 on, Tipo is the section's last key.
+    write(ini, Tipo, std::to_string(sistemaPesquisa) + (sistemaPesquisa >= 3 ? end : ""));
     switch (sistemaPesquisa) {
     case 0:
         if (f.edTabelaProduto.empty() && chooseTable) {
@@ -158,7 +209,7 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
             f.cbTipoDoArquivo = 0;
         }
         write(ini, Formato, std::to_string(f.cbTipoDoArquivo));
-        write(ini, Tabela, f.TabelaPath + "\r\n");
+        write(ini, Tabela, f.TabelaPath + end);
         break;
     case 1:
         if (f.edPSQ_Externa.empty()) {
@@ -168,7 +219,7 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
             f.edPermitidos = DefaultPermitidos;
         }
         write(ini, PortaPesquisa, f.edPSQ_Externa);
-        write(ini, Permitidos, f.edPermitidos + "\r\n");
+        write(ini, Permitidos, f.edPermitidos + end);
         break;
     case 2:
         write(ini, URL, f.edURL);
@@ -177,26 +228,11 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
             f.edTempoLimite = std::to_string(DefaultTempoLimite);
         }
         write(ini, Recurso, f.edRecurso);
-        write(ini, TempoLimite, f.edTempoLimite + "\r\n");
+        write(ini, TempoLimite, f.edTempoLimite + end);
         break;
     case 3:
-        if (f.edBancoDriver.empty()) {
-            f.edBancoDriver = "QSQLITE";
-        }
-        if (f.edBancoConsulta.empty()) {
-            f.edBancoConsulta = Settings().BancoConsulta;
-        }
-        if (f.edBancoTempoLimite.empty() || f.edBancoTempoLimite == "0") {
-            f.edBancoTempoLimite = "5";
-        }
-        write(ini, BancoDriver, f.edBancoDriver);
-        write(ini, BancoServidor, f.edBancoServidor);
-        write(ini, BancoPorta, f.edBancoPorta);
-        write(ini, BancoBase, f.edBancoBase);
-        write(ini, BancoUsuario, f.edBancoUsuario);
-        write(ini, BancoSenha, f.edBancoSenha);
-        write(ini, BancoConsulta, f.edBancoConsulta);
-        write(ini, BancoTempoLimite, f.edBancoTempoLimite + "\r\n");
+        // The database's keys have a section of their own.
+        writeDatabase(ini, f, closing(created(BancoDriver.section)));
         break;
     default:
         break;
@@ -213,30 +249,26 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
     write(ini, Moeda, f.edMoeda);
-    // [Registro] is not a field of the window: the technician's values stay as they were.
-    const ProfileFile old(folder + FileName);
-    for (Key key : {RegistroAtivo, RegistroDias}) {
-        const std::string value = read(old, key, "");
-        if (!value.empty()) {
-            write(ini, key, value);
-        }
-    }
     // A file holding the database password is readable by its owner only.
     // The atomic write keeps the mode of the file it replaces, so the mode is narrowed first
     // (an absent file is created empty at 0600): the password is never readable by others,
     // not even for a moment.
     if (sistemaPesquisa == 3 && !f.edBancoSenha.empty()) {
-        const std::string path = folder + FileName;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
         if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            const int error = errno;
             if (fd >= 0) {
                 ::close(fd);
             }
-            return false;
+            errno = error;
+            return fail();
         }
         ::close(fd);
     }
-    return WriteFileAtomically(folder + FileName, ini.toBytes());
+    if (!WriteFileAtomically(path, ini.toBytes())) {
+        return fail();
+    }
+    return true;
 }
 
 } // namespace settings

@@ -33,9 +33,11 @@ std::pair<std::string, std::string> AnswerScreenFiles(int languageCode);
 // writer replaces by defaults are changed in fields too, as the window shows them.
 // chooseTable runs when the text table is selected and no table is named (the window's
 // file chooser). The new content replaces the old file only once it is completely
-// written; false when it could not be written, and the old file is then left whole.
+// written; false when it could not be written, and the old file is then left whole;
+// problem, when given, then receives the system's reason.
 bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sistemaPesquisa,
                   SettingsFields& fields,
-                  const std::function<void(SettingsFields&)>& chooseTable = {});
+                  const std::function<void(SettingsFields&)>& chooseTable = {},
+                  std::string* problem = nullptr);
 
 } // namespace settings

@@ -5,7 +5,7 @@
 namespace settings {
 
 int SubPageOf(int choice) {
-    return choice == 0 || choice == 1 ? choice : 2;
+    return choice >= 0 && choice <= 3 ? choice : 2;
 }
 
 void ChooseTable(SettingsFields& fields, const std::string& fullPath) {

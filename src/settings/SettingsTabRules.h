@@ -7,8 +7,9 @@
 // The rules of the settings tab of the configuration window, apart from its widgets.
 namespace settings {
 
-// The search-system sub-page for a choice of cbSistemaPSQ: 0 "Texto", 1 "Rede", 2 for any
-// other value, also for no choice (-1).
+// The search-system sub-page for a choice of cbSistemaPSQ: 0 "Texto", 1 "Rede", 3 "Banco de
+// dados", 2 ("HTML") for any other value, also for no choice (-1): the dispatcher sends every
+// other value to the web search.
 int SubPageOf(int choice);
 
 // The user chose fullPath as the product table: the box shows its name, the held path and

@@ -105,9 +105,8 @@ TEST(LoadSettingsFields, WindowDefaultsDifferFromMemoryDefaults) {
     EXPECT_EQ(settings::LoadSettings(folder.path()).Moeda, "R$");
 }
 
-TEST(SaveSettings, TextTableWithDefaultsWritesTheExactLayout) {
+TEST(SaveSettings, TextTableWithDefaultsWritesTheExactLayoutOfANewFile) {
     TempFolder folder;
-    folder.write("Configuracao.ini", "[Velho]\r\nChave=valor\r\n");
     SettingsFields f;
     f.TabelaPath = "/dados/produtos.txt";
     f.edTabelaProduto = "produtos.txt";
@@ -135,25 +134,83 @@ TEST(SaveSettings, TextTableWithDefaultsWritesTheExactLayout) {
     EXPECT_EQ(s.Porta, 1001);
 }
 
-TEST(SaveSettings, OtherSystemsDropTheTableKeys) {
+// Save writes what the window shows into the file as it stands: the keys of the other
+// search systems, sections and keys the window does not know, and the layout of the lines
+// it does not write stay as they were.
+TEST(SaveSettings, KeepsEverySectionAndKeyThatTheWindowDoesNotShow) {
     TempFolder folder;
+    const std::string before = "; notas do t\xe9\x63nico\r\n"
+                               "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n"
+                               "[Sistema_Pesquisa]\r\nTipo=3\r\nTabela=/dados/t.txt\r\n"
+                               "[Banco_Dados]\r\nDriver=QPSQL\r\nServidor=db.loja\r\n"
+                               "Senha=segredo\r\nExtra=1\r\n"
+                               "[Registro]\r\nAtivo=0\r\nDias=30\r\n"
+                               "[Velho]\r\nChave=valor\r\n"
+                               "[Mensagem]\r\nConsulta=6\r\n";
+    folder.write("Configuracao.ini", before);
     SettingsFields f;
     f.edPorta = "2001";
     f.edMoeda = "";
     ASSERT_TRUE(settings::SaveSettings(folder.path(), 10, 1, f));
     EXPECT_EQ(folder.read("Configuracao.ini"),
-              "[Programa]\r\nLinguagem=10\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=1\r\n"
-              "Porta=5050\r\nPermitidos=127.0.0.1\r\n\r\n[Mensagem]\r\nConsulta=6\r\nStandby="
-              "4\r\nNumCaractereLinha=13\r\n"
-              "Moeda=\r\n");
-    EXPECT_EQ(settings::LoadSettings(folder.path()).Tabela, "");
+              "; notas do t\xe9\x63nico\r\n"
+              "[Programa]\r\nLinguagem=10\r\nPorta=2001\r\n"
+              "[Sistema_Pesquisa]\r\nTipo=1\r\nTabela=/dados/t.txt\r\nPorta=5050\r\n"
+              "Permitidos=127.0.0.1\r\n"
+              "[Banco_Dados]\r\nDriver=QPSQL\r\nServidor=db.loja\r\nSenha=segredo\r\nExtra=1\r\n"
+              "[Registro]\r\nAtivo=0\r\nDias=30\r\n"
+              "[Velho]\r\nChave=valor\r\n"
+              "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=\r\n");
+    EXPECT_EQ(settings::LoadSettings(folder.path()).Tabela, "/dados/t.txt");
 
-    f.edURL = "loja.local";
-    f.edArquivoHtml = "p.php";
-    f.edRecurso = "COD";
-    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 4, f)); // 3 is the database search
+    // Another system (4 counts as the web search) writes only its search system.
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 4, f));
+    const Settings s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.Sistema_Pesquisa, 4);
+    EXPECT_EQ(s.PortaPesquisa, 5050);
+    EXPECT_EQ(s.BancoSenha, "segredo");
+    EXPECT_FALSE(s.RegistroAtivo);
+}
+
+// The database page never shows the stored password: an empty password box keeps it, a
+// typed one replaces it; a load and save with no edit changes nothing the reader sees.
+TEST(SaveSettings, DatabaseKeysRoundTripAndAnEmptyPasswordKeepsTheStoredOne) {
+    TempFolder folder;
+    folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n"
+                                     "[Sistema_Pesquisa]\r\nTipo=3\r\n\r\n"
+                                     "[Banco_Dados]\r\nDriver=QPSQL\r\nServidor=db.loja\r\n"
+                                     "Porta=5432\r\nBase=loja\r\nUsuario=leitor\r\n"
+                                     "Senha=segredo\r\nConsulta=SELECT d, p, o FROM t WHERE c = "
+                                     ":codigo\r\nTempoLimite=7\r\n\r\n"
+                                     "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\n"
+                                     "NumCaractereLinha=13\r\nMoeda=R$\r\n");
+    const std::string before = folder.read("Configuracao.ini");
+    SettingsFields f = settings::LoadSettingsFields(folder.path());
+    EXPECT_EQ(f.edBancoServidor, "db.loja");
+    f.edBancoSenha.clear(); // what the window gives back: the box stays empty
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 3, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"), before);
+
+    f.edBancoSenha = "nova";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 3, f));
+    EXPECT_EQ(settings::LoadSettings(folder.path()).BancoSenha, "nova");
+    EXPECT_EQ(std::filesystem::status(folder.file("Configuracao.ini")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A new file for the database search has its sections apart, as the other systems'.
+TEST(SaveSettings, DatabaseSearchInANewFile) {
+    TempFolder folder;
+    SettingsFields f;
+    f.edBancoServidor = "db";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 3, f));
     EXPECT_EQ(folder.read("Configuracao.ini"),
-              "[Programa]\r\nLinguagem=9\r\nPorta=2001\r\n\r\n[Sistema_Pesquisa]\r\nTipo=4\r\n"
+              "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n"
+              "[Sistema_Pesquisa]\r\nTipo=3\r\n\r\n"
+              "[Banco_Dados]\r\nDriver=QSQLITE\r\nServidor=db\r\nPorta=\r\nBase=\r\n"
+              "Usuario=\r\nConsulta=SELECT descricao, preco, observacao FROM produtos WHERE "
+              "codigo = :codigo\r\nTempoLimite=5\r\n\r\n"
               "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\nMoeda=\r\n");
 }
 
@@ -218,7 +275,7 @@ TEST(SaveSettings, AllowedAddressesOnlyWithTheExternalSearchTimeLimitOnlyWithThe
     ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 1, f));
     s = settings::LoadSettings(folder.path());
     EXPECT_EQ(s.Permitidos, "192.168.0.7,192.168.0.8");
-    EXPECT_EQ(s.TempoLimite, 8) << "not written with the external search";
+    EXPECT_EQ(s.TempoLimite, 20) << "not written with the external search: kept";
     const SettingsFields shown = settings::LoadSettingsFields(folder.path());
     EXPECT_EQ(shown.edPermitidos, "192.168.0.7,192.168.0.8");
     EXPECT_EQ(shown.edTempoLimite, "") << "the web page is not filled for the external search";
@@ -230,9 +287,9 @@ TEST(SaveSettings, AllowedAddressesOnlyWithTheExternalSearchTimeLimitOnlyWithThe
     f.TabelaPath = "/t.txt";
     f.edTabelaProduto = "t.txt";
     ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 0, f));
-    const std::string text = folder.read("Configuracao.ini");
-    EXPECT_EQ(text.find("Permitidos"), std::string::npos);
-    EXPECT_EQ(text.find("TempoLimite"), std::string::npos);
+    s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.Permitidos, "127.0.0.1") << "kept as the file had it";
+    EXPECT_EQ(s.Tabela, "/t.txt");
 }
 
 TEST(SaveSettings, EmptyTableRunsTheChooser) {

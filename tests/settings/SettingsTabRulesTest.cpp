@@ -5,8 +5,8 @@
 
 namespace {
 
-TEST(SubPageOf, TextAndNetworkHaveTheirOwnEverythingElseIsTheWebPage) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {-1, 2}, {255, 2}};
+TEST(SubPageOf, TextNetworkAndDatabaseHaveTheirOwnEverythingElseIsTheWebPage) {
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 2}, {-1, 2}, {255, 2}};
     for (const auto& [choice, page] : cases) {
         EXPECT_EQ(settings::SubPageOf(choice), page) << choice;
     }

@@ -1,6 +1,8 @@
 #include "gui/configuration/SettingsTab.h"
 
 #include "gui/WidgetText.h"
+#include "gui/configuration/DatabasePage.h"
+#include "gui/configuration/TypedLength.h"
 #include "platform/Win1252.h"
 #include "settings/SettingsTabRules.h"
 
@@ -21,6 +23,9 @@ namespace {
 using gui::design;
 using gui::text;
 
+// A port runs to 65535: five digits (a box of four would cut 47011 to 4701).
+constexpr int PortDigits = 5;
+
 template <typename T> T* named(QWidget* parent, const char* name) {
     auto* widget = new T(parent);
     widget->setObjectName(QLatin1String(name));
@@ -33,10 +38,11 @@ QLabel* label(QWidget* parent, const char* name, const char* text) {
     return l;
 }
 
+// maxLength limits what a person types; a loaded value stays whole (TypedLength).
 QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0) {
     auto* e = named<QLineEdit>(parent, name);
     if (maxLength > 0) {
-        e->setMaxLength(maxLength);
+        TypedLength::limit(*e, maxLength);
     }
     return e;
 }
@@ -63,8 +69,19 @@ QFormLayout* pageLayout(QWidget* page) {
 
 SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabSheet1"));
+    // The open-file dialog is a component of the window, so that applying a language sets
+    // its file-type filter; until then it has the Portuguese one.
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilter(QStringLiteral("Arquivo Texto (*.txt *.csv *.dat)"));
     ChooseTableFile = [this](const QString& startFolder) {
-        return QFileDialog::getOpenFileName(this, QString(), startFolder);
+        OpenDialog1->setDirectory(startFolder);
+        if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+            return QString();
+        }
+        return OpenDialog1->selectedFiles().constFirst();
     };
 
     auto* settingsColumn = new QWidget(this);
@@ -76,7 +93,8 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     system->setVerticalSpacing(2);
     lbSistemaPsq = label(this, "lbSistemaPsq", "Sistema de pesquisa");
     cbSistemaPSQ = named<QComboBox>(this, "cbSistemaPSQ");
-    cbSistemaPSQ->addItems({design("Texto"), design("Rede"), design("HTML")});
+    cbSistemaPSQ->addItems(
+        {design("Texto"), design("Rede"), design("HTML"), design("Banco de dados")});
     addField(system, lbSistemaPsq, cbSistemaPSQ);
     column->addLayout(system);
 
@@ -90,7 +108,7 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     general->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     general->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lbPorta = label(this, "lbPorta", "Porta");
-    edPorta = edit(this, "edPorta", 4);
+    edPorta = edit(this, "edPorta", PortDigits);
     edPorta->setToolTip(design("Porta de comunica\xe7\xe3o com os terminais."));
     lbTempoConsulta = label(this, "lbTempoConsulta", "Tempo exibi\xe7\xe3o da consulta");
     edTempoConsulta = edit(this, "edTempoConsulta", 2);
@@ -134,8 +152,14 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(pnViewer, 1);
 
     connect(cbSistemaPSQ, &QComboBox::currentIndexChanged, this, &SettingsTab::cbSistemaPSQChange);
-    connect(sbOpenFile, &QToolButton::clicked, this, &SettingsTab::sbOpenFileClick);
+    connect(sbOpenFile, &QToolButton::clicked, this, [this] {
+        if (sbOpenFileClick()) {
+            emit tableChosen();
+        }
+    });
+    connect(btmOK, &QPushButton::clicked, this, &SettingsTab::saveRequested);
     cbSistemaPSQChange();
+    shown_ = fields();
 }
 
 void SettingsTab::buildSubPages() {
@@ -162,7 +186,7 @@ void SettingsTab::buildSubPages() {
     TabSheet5 = named<QWidget>(PageControl2, "TabSheet5");
     QFormLayout* network = pageLayout(TabSheet5);
     lbPortaSck2 = label(TabSheet5, "lbPortaSck2", "Porta Socket Pesquisa");
-    edPSQ_Externa = edit(TabSheet5, "edPSQ_Externa", 4);
+    edPSQ_Externa = edit(TabSheet5, "edPSQ_Externa", PortDigits);
     addField(network, lbPortaSck2, edPSQ_Externa);
     lbPermitidos = label(TabSheet5, "lbPermitidos", "Endere\xe7os permitidos");
     edPermitidos = edit(TabSheet5, "edPermitidos");
@@ -185,9 +209,12 @@ void SettingsTab::buildSubPages() {
     edTempoLimite = edit(TabSheet6, "edTempoLimite", 3);
     addField(web, lbTempoLimite, edTempoLimite);
 
+    TabSheet7 = new DatabasePage(PageControl2);
+
     PageControl2->addTab(TabSheet4, design("Texto"));
     PageControl2->addTab(TabSheet5, design("Rede"));
     PageControl2->addTab(TabSheet6, design("HTML"));
+    PageControl2->addTab(TabSheet7, design("Banco de dados"));
 }
 
 SettingsFields SettingsTab::fields() const {
@@ -207,6 +234,7 @@ SettingsFields SettingsTab::fields() const {
     f.edTempoStandBy = text(edTempoStandBy);
     f.edQtdeChar = text(edQtdeChar);
     f.edMoeda = text(edMoeda);
+    TabSheet7->putFields(f);
     return f;
 }
 
@@ -232,9 +260,10 @@ void SettingsTab::showFields(const SettingsFields& f) {
     setBox(edTempoStandBy, f.edTempoStandBy);
     setBox(edQtdeChar, f.edQtdeChar);
     setBox(edMoeda, f.edMoeda);
+    TabSheet7->showFields(f);
 }
 
-void SettingsTab::loadFields(const SettingsFields& f) {
+void SettingsTab::LoadSettings(const SettingsFields& f) {
     setBox(edPorta, f.edPorta);
     // An index past the list chooses nothing, which shows the web page.
     cbSistemaPSQ->setCurrentIndex(f.cbSistemaPSQ < cbSistemaPSQ->count() ? f.cbSistemaPSQ : -1);
@@ -253,6 +282,9 @@ void SettingsTab::loadFields(const SettingsFields& f) {
         setBox(edRecurso, f.edRecurso);
         setBox(edTempoLimite, f.edTempoLimite);
         break;
+    case 3:
+        TabSheet7->showFields(f);
+        break;
     default:
         break;
     }
@@ -260,6 +292,39 @@ void SettingsTab::loadFields(const SettingsFields& f) {
     setBox(edTempoStandBy, f.edTempoStandBy);
     setBox(edQtdeChar, f.edQtdeChar);
     setBox(edMoeda, f.edMoeda);
+    shown_ = fields();
+}
+
+void SettingsTab::SaveSettings(SettingsFields& settings) {
+    const int page = ShownSubPage();
+    if (page == 0 && text(edTabelaProduto).empty()) {
+        sbOpenFileClick();
+    }
+    settings = fields();
+    const std::string focus = settings::FillSearchDefaults(page, settings);
+    showFields(settings);
+    if (!focus.empty()) {
+        focusField(focus);
+    }
+    // The search system in memory is the sub-page shown.
+    settings.cbSistemaPSQ = page;
+}
+
+bool SettingsTab::Changed() const {
+    return fields() != shown_;
+}
+
+QString SettingsTab::portText() const {
+    return edPorta->text();
+}
+
+void SettingsTab::LanguageApplied() {
+    static const char* const systems[] = {"Texto", "Rede", "HTML", "Banco de dados"};
+    for (int i = 0; i < cbSistemaPSQ->count(); ++i) {
+        if (cbSistemaPSQ->itemText(i).isEmpty()) {
+            cbSistemaPSQ->setItemText(i, design(systems[i]));
+        }
+    }
 }
 
 int SettingsTab::ShownSubPage() const {

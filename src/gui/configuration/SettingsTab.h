@@ -1,12 +1,15 @@
 #pragma once
 
+#include "gui/configuration/ConfigurationPage.h"
 #include "settings/Settings.h"
 
 #include <QWidget>
 #include <functional>
 #include <string>
 
+class DatabasePage;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,34 +19,64 @@ class QToolButton;
 // The settings tab "Configuração" of the configuration window (page TabSheet1): the search
 // system with a sub-page per system, the terminal port, the display times, the currency,
 // the save button, and an empty area pnViewer for the product table viewer. It shows and
-// edits a SettingsFields record; the rules live in settings/SettingsTabRules.h.
-class SettingsTab : public QWidget {
+// edits a SettingsFields record; the rules live in settings/SettingsTabRules.h. Its widgets
+// are its own; the window reaches it through its page contract and the few calls below.
+class SettingsTab : public QWidget, public ConfigurationPage {
     Q_OBJECT
 public:
     explicit SettingsTab(QWidget* parent = nullptr);
 
+    // The page contract. LoadSettings fills the tab as LoadSettings of the configuration
+    // file does: the sub-page fields of the stored search system only; the fields of the
+    // other systems keep what they show. SaveSettings runs the first steps of the window's
+    // Save (the shown system's empty fields take their defaults and the last one filled
+    // takes the focus; an empty table runs the chooser) and gives every field, with the
+    // search system of the sub-page shown.
+    void LoadSettings(const SettingsFields& stored) override;
+    void SaveSettings(SettingsFields& settings) override;
+    bool Changed() const override;
+
     // The field texts as shown, with the held product table path.
     SettingsFields fields() const;
-    // Shows every field of f (after a save, which may have filled defaults).
-    void showFields(const SettingsFields& f);
-    // Fills the window as LoadSettings does: the sub-page fields of the stored search
-    // system only; the fields of the other systems keep what they show.
-    void loadFields(const SettingsFields& f);
-
-    // The sub-page shown: 0 "Texto", 1 "Rede", 2 "HTML".
+    // The sub-page shown: 0 "Texto", 1 "Rede", 2 "HTML", 3 "Banco de dados".
     int ShownSubPage() const;
-    // Only the chosen system's sub-page keeps its tab, and it is shown.
-    void cbSistemaPSQChange();
     // The open-file command: false when the user cancelled (nothing changes).
     bool sbOpenFileClick();
-    // Gives the focus to the named field of this tab.
-    void focusField(const std::string& objectName);
+    // The held full path of the product table (Windows-1252).
+    const std::string& tablePath() const { return tabelaPath_; }
+    // The text of the terminal port box.
+    QString portText() const;
+    // After a language was applied: a system that an older language file does not list
+    // keeps its own name instead of an empty item.
+    void LanguageApplied();
+    // The area that the product table viewer fills.
+    QWidget* viewerArea() const { return pnViewer; }
 
     // Where the open-file dialog starts (the program's folder).
     QString ProgramFolder;
-    // Asks for the product table file; an empty result means cancelled. A file dialog by
-    // default; tests replace it.
+    // Asks for the product table file; an empty result means cancelled. The tab's open-file
+    // dialog OpenDialog1 by default (its file-type filter follows the language); tests
+    // replace it.
     std::function<QString(const QString& startFolder)> ChooseTableFile;
+
+signals:
+    // The user chose a product table with the open-file command.
+    void tableChosen();
+    // The save button was pressed (or Enter on the tab).
+    void saveRequested();
+
+private:
+    void buildSubPages();
+    void showFields(const SettingsFields& f);
+    void showTable(const SettingsFields& f);
+    // Only the chosen system's sub-page keeps its tab, and it is shown.
+    void cbSistemaPSQChange();
+    void focusField(const std::string& objectName);
+
+    // The held full path of the product table; the box shows only its name.
+    std::string tabelaPath_;
+    // What the last load or save left in the fields.
+    SettingsFields shown_;
 
     QLabel* lbSistemaPsq;
     QComboBox* cbSistemaPSQ;
@@ -51,6 +84,7 @@ public:
     QWidget* TabSheet4;
     QWidget* TabSheet5;
     QWidget* TabSheet6;
+    DatabasePage* TabSheet7;
     QLabel* lbTabelaProduto;
     QLineEdit* edTabelaProduto;
     QToolButton* sbOpenFile;
@@ -81,11 +115,5 @@ public:
     QPushButton* btmOK;
     // Placeholder of the product table viewer.
     QWidget* pnViewer;
-
-private:
-    void buildSubPages();
-    void showTable(const SettingsFields& f);
-
-    // The held full path of the product table; the box shows only its name.
-    std::string tabelaPath_;
+    QFileDialog* OpenDialog1;
 };

@@ -1,11 +1,11 @@
 #include "gui/configuration/TfmConfiguracao.h"
 
+#include "gui/ApplyLanguage.h"
+#include "gui/PrincipalImages.h"
 #include "gui/WidgetText.h"
 #include "gui/configuration/MessageTab.h"
 #include "gui/configuration/ProductTableViewer.h"
-
-#include "gui/ApplyLanguage.h"
-#include "gui/PrincipalImages.h"
+#include "gui/configuration/ScreenEditorPage.h"
 #include "gui/configuration/SettingsTab.h"
 #include "gui/configuration/UdpTab.h"
 #include "platform/DesktopPrograms.h"
@@ -17,9 +17,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,13 +45,23 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, QWidget* parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet1 = new SettingsTab(PageControl1);
     TabSheet1->ProgramFolder = QString::fromStdString(win1252::toLocalPath(service_.folder()));
-    TabSheet2 = new MessageTab(service_.folder(), PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    // The screen editor is laid out for a wider screen than 1024 dots: its page scrolls
+    // where the window is narrower. The scrolling page is the tab TabSheet2 of the
+    // language files.
+    auto* editorPage = new QScrollArea(PageControl1);
+    editorPage->setObjectName(QStringLiteral("TabSheet2"));
+    editorPage->setFrameShape(QFrame::NoFrame);
+    editorPage->setWidgetResizable(true);
+    TabSheet2 = new MessageTab(service_.folder(), editorPage);
+    TabSheet2->setObjectName(QStringLiteral("MessageTab"));
+    editorPage->setWidget(TabSheet2);
     TabSheet3 = new UdpTab(service_.messages(), PageControl1);
     PageControl1->addTab(TabSheet1, design("Configura\xe7\xe3o"));
-    PageControl1->addTab(TabSheet2, design("Mensagem"));
+    PageControl1->addTab(editorPage, design("Mensagem"));
     PageControl1->addTab(TabSheet3, design("UDP"));
     PageControl1->setCurrentIndex(0);
+    editorPage_ = std::make_unique<ScreenEditorPage>(*TabSheet2);
+    pages_ = {TabSheet1, editorPage_.get(), TabSheet3};
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,31 +70,13 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, QWidget* parent)
     layout->addWidget(PageControl1, 1);
     resize(760, 520);
 
-    connect(TabSheet1->btmOK, &QAbstractButton::clicked, this, &TfmConfiguracao::btmOKClick);
-    // The product table viewer fills the settings tab's viewer area and reads the table
-    // path the tab holds.
-    Viewer = new ProductTableViewer(service_.messages(), TabSheet1->pnViewer);
-    auto* viewerLayout = new QVBoxLayout(TabSheet1->pnViewer);
-    viewerLayout->setContentsMargins(0, 0, 0, 0);
-    viewerLayout->addWidget(Viewer);
-    const auto heldTablePath = [this] {
-        return QString::fromStdString(win1252::toLocalPath(TabSheet1->fields().TabelaPath));
-    };
-    Viewer->SetOpenFile([this, heldTablePath] {
-        TabSheet1->sbOpenFileClick();
-        return heldTablePath();
-    });
-    connect(TabSheet1->sbOpenFile, &QToolButton::clicked, this,
-            [this, heldTablePath] { Viewer->SetTablePath(heldTablePath()); });
-    // The screen editor's side of the window.
-    EditorHasUnsavedChanges = [this] { return TabSheet2->HasUnsavedChanges(); };
-    EditorSave = [this] { TabSheet2->Save(); };
-    EditorRefreshFileLists = [this] { TabSheet2->RefreshFileLists(); };
+    connect(TabSheet1, &SettingsTab::saveRequested, this, &TfmConfiguracao::btmOKClick);
+    buildViewer();
     connect(TabSheet2, &MessageTab::RefreshRequested, this, [this] { service_.RefreshCommand(); });
     connect(TabSheet2, &MessageTab::ScreenFilesEmptied, this,
             [this] { service_.EmptyScreenSet(); });
     // The UDP status line speaks of the last press only while its tab stays in view.
-    connect(PageControl1, &QTabWidget::currentChanged, TabSheet3->lbBroadCast, &QLabel::clear);
+    connect(PageControl1, &QTabWidget::currentChanged, TabSheet3, &UdpTab::ClearStatus);
 }
 
 TfmConfiguracao::~TfmConfiguracao() = default;
@@ -110,6 +101,25 @@ void TfmConfiguracao::buildToolBar() {
     connect(tbIniFile, &QToolButton::clicked, this, &TfmConfiguracao::tbIniFileClick);
 }
 
+void TfmConfiguracao::buildViewer() {
+    // The product table viewer fills the settings tab's viewer area and reads the table
+    // path the tab holds.
+    Viewer = new ProductTableViewer(service_.messages(), TabSheet1->viewerArea());
+    Viewer->setObjectName(QStringLiteral("Viewer"));
+    auto* viewerLayout = new QVBoxLayout(TabSheet1->viewerArea());
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    viewerLayout->addWidget(Viewer);
+    const auto heldTablePath = [this] {
+        return QString::fromStdString(win1252::toLocalPath(TabSheet1->tablePath()));
+    };
+    Viewer->SetOpenFile([this, heldTablePath] {
+        TabSheet1->sbOpenFileClick();
+        return heldTablePath();
+    });
+    connect(TabSheet1, &SettingsTab::tableChosen, this,
+            [this, heldTablePath] { Viewer->SetTablePath(heldTablePath()); });
+}
+
 void TfmConfiguracao::tbExplorerClick() {
     OpenFolder(service_.folder()); // a failing start is ignored
 }
@@ -132,54 +142,47 @@ void TfmConfiguracao::FormActivate() {
     }
     if (service_.TakeConfigLanguagePending()) {
         language::ApplyLanguage(*this, service_.folder(), service_.languageCode());
+        TabSheet1->LanguageApplied();
         TabSheet2->LanguageChanged(service_.languageCode(), service_.messages());
-        TabSheet1->loadFields(settings::LoadSettingsFields(service_.folder()));
+        const SettingsFields stored = settings::LoadSettingsFields(service_.folder());
+        for (ConfigurationPage* page : pages_) {
+            page->LoadSettings(stored);
+        }
     }
-    SavedPortText = TabSheet1->edPorta->text();
-    Viewer->SetTablePath(
-        QString::fromStdString(win1252::toLocalPath(TabSheet1->fields().TabelaPath)));
-    if (EditorRefreshFileLists) {
-        EditorRefreshFileLists();
-    }
-    TabSheet3->SetDefaults(TabSheet1->edPorta->text());
+    savedPortText_ = TabSheet1->portText();
+    Viewer->SetTablePath(QString::fromStdString(win1252::toLocalPath(TabSheet1->tablePath())));
+    TabSheet2->RefreshFileLists();
+    TabSheet3->SetDefaults(TabSheet1->portText());
 }
 
 void TfmConfiguracao::btmOKClick() {
-    const int page = TabSheet1->ShownSubPage();
-    SettingsFields fields = TabSheet1->fields();
-    if (page == 0 && fields.edTabelaProduto.empty()) {
-        TabSheet1->sbOpenFileClick();
-        fields = TabSheet1->fields();
-    }
-    const std::string focus = settings::FillSearchDefaults(page, fields);
-    TabSheet1->showFields(fields);
-    if (!focus.empty()) {
-        TabSheet1->focusField(focus);
-    }
-    if (EditorDisableSave) {
-        EditorDisableSave();
+    SettingsFields fields;
+    for (ConfigurationPage* page : pages_) {
+        page->SaveSettings(fields);
     }
     const bool serverWasRunning = service_.serversOn();
-    const bool written =
-        settings::SaveSettings(service_.folder(), service_.languageCode(),
-                               static_cast<std::uint8_t>(page), fields, [this](SettingsFields& f) {
-                                   // The writer offers the chooser once more while no table is
-                                   // named.
-                                   if (TabSheet1->sbOpenFileClick()) {
-                                       f = TabSheet1->fields();
-                                   }
-                               });
-    TabSheet1->showFields(fields);
+    std::string problem;
+    const bool written = settings::SaveSettings(
+        service_.folder(), service_.languageCode(), static_cast<std::uint8_t>(fields.cbSistemaPSQ),
+        fields,
+        [this](SettingsFields& f) {
+            // The writer offers the chooser once more while no table is named.
+            if (TabSheet1->sbOpenFileClick()) {
+                const SettingsFields chosen = TabSheet1->fields();
+                f.TabelaPath = chosen.TabelaPath;
+                f.edTabelaProduto = chosen.edTabelaProduto;
+                f.cbTipoDoArquivo = chosen.cbTipoDoArquivo;
+            }
+        },
+        &problem);
+    // The writer may have filled defaults: the window shows what it wrote.
+    TabSheet1->LoadSettings(fields);
     if (!written) {
-        QMessageBox box(
-            QMessageBox::Critical, win1252::toUnicode(service_.messages().MessageBoxCaption[0]),
-            QString::fromStdString(win1252::toLocalPath(service_.folder() + settings::FileName)),
-            QMessageBox::Ok, this);
-        box.exec();
+        reportSaveFailure(problem);
     }
     const bool restart =
-        settings::PortChangeNeedsRestart(serverWasRunning, win1252::fromUnicode(SavedPortText),
-                                         win1252::fromUnicode(TabSheet1->edPorta->text()));
+        settings::PortChangeNeedsRestart(serverWasRunning, win1252::fromUnicode(savedPortText_),
+                                         win1252::fromUnicode(TabSheet1->portText()));
     if (restart) {
         service_.ConnectCommand(); // stops the server on the old port
     }
@@ -189,16 +192,28 @@ void TfmConfiguracao::btmOKClick() {
     }
 }
 
+void TfmConfiguracao::reportSaveFailure(const std::string& reason) {
+    // That nothing was saved (in the language in force), which file, and the system's why.
+    const MessageTables& m = service_.messages();
+    const QString text =
+        win1252::toUnicode(m.MessageBoxText[message::CannotCreateFile]) + QStringLiteral("\n\n") +
+        QString::fromStdString(win1252::toLocalPath(service_.folder() + settings::FileName)) +
+        QStringLiteral("\n") + QString::fromLocal8Bit(reason.c_str());
+    QMessageBox box(QMessageBox::Critical,
+                    win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]), text,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
 void TfmConfiguracao::closeEvent(QCloseEvent* event) {
-    if (EditorHasUnsavedChanges && EditorHasUnsavedChanges()) {
+    if (editorPage_->Changed()) {
         const MessageTables& m = service_.messages();
-        QMessageBox box(QMessageBox::Question, win1252::toUnicode(m.MessageBoxCaption[2]),
-                        win1252::toUnicode(m.MessageBoxText[3]), QMessageBox::Yes | QMessageBox::No,
-                        this);
+        QMessageBox box(QMessageBox::Question,
+                        win1252::toUnicode(m.MessageBoxCaption[message::SaveCaption]),
+                        win1252::toUnicode(m.MessageBoxText[message::ConfirmSave]),
+                        QMessageBox::Yes | QMessageBox::No, this);
         if (box.exec() == QMessageBox::Yes) {
-            if (EditorSave) {
-                EditorSave();
-            }
+            TabSheet2->Save();
             btmOKClick();
         }
     }

@@ -1,6 +1,7 @@
 #include "gui/configuration/UdpTab.h"
 
 #include "gui/WidgetText.h"
+#include "gui/configuration/TypedLength.h"
 #include "platform/Win1252.h"
 #include "settings/NetworkSetup.h"
 
@@ -40,7 +41,8 @@ UdpTab::UdpTab(const MessageTables& messages, QWidget* parent)
         box->setObjectName(QLatin1String(boxName));
         if constexpr (std::is_same_v<Box, QLineEdit>) {
             if (maxLength > 0) {
-                box->setMaxLength(maxLength);
+                // Typing stops at the limit; the defaults put in by the program stay whole.
+                TypedLength::limit(*box, maxLength);
             }
         }
         const int row = (cell / 2) * 2;
@@ -53,10 +55,10 @@ UdpTab::UdpTab(const MessageTables& messages, QWidget* parent)
     field(lbMac, "lbMac", "Endere\xe7o MAC", edMac, "edMac", 12);
     ++cell; // the MAC has its row alone
     field(lbIPLocal, "lbIPLocal", "IP - Plinvard", edIPLocal, "edIPLocal", 15);
-    field(lbPortaLocal, "lbPortaLocal", "Porta - Plinvard", edPortaLocal, "edPortaLocal", 4);
+    field(lbPortaLocal, "lbPortaLocal", "Porta - Plinvard", edPortaLocal, "edPortaLocal", 5);
     field(lbIPRemoto, "lbIPRemoto", "IP - Computador", cbIPRemoto, "cbIPRemoto", 0);
     field(lbPortaRemota, "lbPortaRemota", "Porta - Aplica\xe7\xe3o", edPortaRemota, "edPortaRemota",
-          4);
+          5);
     field(lbMask, "lbMask", "M\xe1scara de sub-rede", edMask, "edMask", 15);
     field(lbGateway, "lbGateway", "Gateway", edGateway, "edGateway", 15);
     field(lbSSID, "lbSSID", "SSID", edSSID, "edSSID", 0);
@@ -126,6 +128,10 @@ SetupFields UdpTab::fields() const {
     f.edSSID = text(edSSID);
     f.edSenha = text(edSenha);
     return f;
+}
+
+void UdpTab::ClearStatus() {
+    lbBroadCast->clear();
 }
 
 void UdpTab::showMessage(int entry) {

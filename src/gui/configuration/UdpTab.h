@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/configuration/ConfigurationPage.h"
 #include "language/MessageTables.h"
 #include "settings/SetupFields.h"
 #include "settings/SetupSender.h"
@@ -16,12 +17,16 @@ class QPushButton;
 // The tab "UDP" of the configuration window (page TabSheet3): sends a terminal its network
 // parameters in one broadcast datagram and shows the result in the status line
 // lbBroadCast. Nothing of it is stored; the checks and the packet are in
-// settings/NetworkSetup.h.
-class UdpTab : public QWidget {
+// settings/NetworkSetup.h. As a page of the window it loads and saves no setting.
+class UdpTab : public QWidget, public ConfigurationPage {
     Q_OBJECT
 public:
     // messages: the tables of the language in force, for the status line.
     explicit UdpTab(const MessageTables& messages, QWidget* parent = nullptr);
+
+    void LoadSettings(const SettingsFields&) override {}
+    void SaveSettings(SettingsFields&) override {}
+    bool Changed() const override { return false; }
 
     // The defaults of an activation; terminalPort is the text of the settings tab's
     // edPorta. The wireless name and password keep their text.
@@ -40,6 +45,18 @@ public:
     SetupSender Sender;
     // How long the press waits after sending before it reports success.
     int BroadcastWaitMs = 2000;
+
+    // Empties the status line (it speaks of the last press only while the tab stays in view).
+    void ClearStatus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showMessage(int entry);
+    void edMacEdited(const QString& text);
+
+    const MessageTables& messages_;
 
     QLabel* lbMac;
     QLineEdit* edMac;
@@ -61,13 +78,4 @@ public:
     QLineEdit* edSenha;
     QPushButton* btBroad;
     QLabel* lbBroadCast;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void showMessage(int entry);
-    void edMacEdited(const QString& text);
-
-    const MessageTables& messages_;
 };
