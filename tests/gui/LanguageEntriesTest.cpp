@@ -116,8 +116,9 @@ class LanguageEntries : public PrincipalWindow,
                         public ::testing::WithParamInterface<std::pair<const char*, int>> {};
 
 // Every caption, tool tip and list item of the two windows that take their texts from the
-// language files has an entry in each of the three files, as the first start writes them;
-// lists of data (addresses, fonts, styles that name faces) are not captions.
+// language files has an entry in each of the three files, as the first start writes them.
+// Lists of data (the computer's addresses, the installed fonts) are no captions; the style
+// lists of the screen editor's rows are not in the files yet and are left out here.
 TEST_P(LanguageEntries, EveryTextOfTheWindowsHasAnEntry) {
     writeIni();
     create();
