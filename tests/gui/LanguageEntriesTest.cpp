@@ -132,16 +132,16 @@ TEST_P(LanguageEntries, EveryTextOfTheWindowsHasAnEntry) {
         dataLists.insert(QStringLiteral("cbFonte%1").arg(row));
         dataLists.insert(QStringLiteral("cbEstilo%1").arg(row));
     }
-    for (const QWidget* w : {static_cast<const QWidget*>(window.get()),
-                             static_cast<const QWidget*>(configuration)}) {
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(window.get()), static_cast<const QWidget*>(configuration)}) {
         const std::vector<std::string> missing = missingEntries(*w, file, dataLists);
         std::string all;
         for (const std::string& line : missing) {
             all += line + "\n";
         }
-        EXPECT_TRUE(missing.empty()) << w->objectName().toStdString() << " in "
-                                     << GetParam().first << ":\n"
-                                     << all;
+        EXPECT_TRUE(missing.empty())
+            << w->objectName().toStdString() << " in " << GetParam().first << ":\n"
+            << all;
     }
 }
 

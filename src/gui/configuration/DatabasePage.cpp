@@ -62,13 +62,15 @@ DatabasePage::DatabasePage(QWidget* parent) : QWidget(parent) {
     row(lbBancoConsulta, "lbBancoConsulta", "Consulta (SQL)", edBancoConsulta, "edBancoConsulta",
         0);
     edBancoConsulta->setToolTip(design("SELECT descri\xe7\xe3o, pre\xe7o, observa\xe7\xe3o ... "
-                                       "WHERE c\xf3" "digo = :codigo"));
+                                       "WHERE c\xf3"
+                                       "digo = :codigo"));
     row(lbBancoTempoLimite, "lbBancoTempoLimite", "Tempo limite (segundos)", edBancoTempoLimite,
         "edBancoTempoLimite", 3);
 
     auto* test = new QHBoxLayout;
     edBancoCodigo = named<QLineEdit>(this, "edBancoCodigo");
-    edBancoCodigo->setToolTip(design("C\xf3" "digo para testar a consulta"));
+    edBancoCodigo->setToolTip(design("C\xf3"
+                                     "digo para testar a consulta"));
     TypedLength::limit(*edBancoCodigo, 14);
     btBancoTestar = named<QPushButton>(this, "btBancoTestar");
     btBancoTestar->setText(design("Testar"));
@@ -80,7 +82,8 @@ DatabasePage::DatabasePage(QWidget* parent) : QWidget(parent) {
     lbBancoResultado->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(lbBancoResultado);
     lbBancoNaoEncontrado = named<QLabel>(this, "lbBancoNaoEncontrado");
-    lbBancoNaoEncontrado->setText(design("C\xf3" "digo n\xe3o encontrado."));
+    lbBancoNaoEncontrado->setText(design("C\xf3"
+                                         "digo n\xe3o encontrado."));
     lbBancoNaoEncontrado->hide();
 
     connect(btBancoTestar, &QPushButton::clicked, this, &DatabasePage::btBancoTestarClick);
@@ -101,8 +104,8 @@ void DatabasePage::showFields(const SettingsFields& f) {
         storedSenha_ = f.edBancoSenha;
     }
     edBancoSenha->clear();
-    edBancoSenha->setPlaceholderText(storedSenha_.empty() ? QString()
-                                                          : QStringLiteral("\u2022\u2022\u2022\u2022"));
+    edBancoSenha->setPlaceholderText(
+        storedSenha_.empty() ? QString() : QStringLiteral("\u2022\u2022\u2022\u2022"));
 }
 
 void DatabasePage::putFields(SettingsFields& f) const {
@@ -156,7 +159,8 @@ void DatabasePage::lookup(const Settings& settings, const std::string& code) {
         testSearch_->setLog([this](const std::string& line) { testError_ = line; });
     }
     testError_.clear();
-    testSearch_->Search(code, [this, code](const std::string& answer) { showAnswer(code, answer); });
+    testSearch_->Search(code,
+                        [this, code](const std::string& answer) { showAnswer(code, answer); });
 }
 
 void DatabasePage::showAnswer(const std::string& code, const std::string& answer) {

@@ -21,7 +21,7 @@ private:
 
     QLineEdit& box_;
     int limit_;
-    // The box's text now and before its last change, typed or put in by the program.
-    QString now_;
-    QString before_;
+    // The box's text as of its last change, typed or put in by the program: while a
+    // person's edit is told (textEdited comes before textChanged), the text before it.
+    QString shown_;
 };
