@@ -126,4 +126,8 @@ private:
     querylog::QueryLog queryLog_;
     bool serversOn_ = false;
     int failedPort_ = 0;
+    // The last ports from the settings that were ports, and why the last load's were not.
+    int goodPort_ = Settings{}.Porta;
+    int goodSearchPort_ = Settings{}.PortaPesquisa;
+    std::vector<std::string> portProblems_;
 };
