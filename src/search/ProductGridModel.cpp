@@ -43,17 +43,15 @@ void ProductGridModel::SetSize(std::size_t columns, std::size_t rows) {
     endResetModel();
 }
 
-void ProductGridModel::FillLines(const TableLines& lines, std::size_t first, std::size_t count,
-                                 std::string_view suffix) {
-    const std::size_t end = std::min({first + count, lines.size(), grid_.rowCount() - 1});
-    if (first >= end) {
+void ProductGridModel::PutRows(const RowBatch& rows) {
+    // Grid row r is model row r - 1: the grid's header row is the view's header.
+    const std::size_t end = std::min(rows.firstRow() + rows.size(), grid_.rowCount());
+    if (rows.size() == 0 || rows.firstRow() == 0 || rows.firstRow() >= end) {
         return;
     }
-    for (std::size_t n = first; n < end; ++n) {
-        grid_.SetRow(n + 1, SplitFields(lines[n], suffix));
-    }
-    emit dataChanged(index(static_cast<int>(first), 0),
-                     index(static_cast<int>(end - 1), columnCount() - 1), {Qt::DisplayRole});
+    grid_.PutBatch(rows);
+    emit dataChanged(index(static_cast<int>(rows.firstRow() - 1), 0),
+                     index(static_cast<int>(end - 2), columnCount() - 1), {Qt::DisplayRole});
 }
 
 void ProductGridModel::DeleteColumn(std::size_t column) {

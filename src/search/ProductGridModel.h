@@ -1,7 +1,6 @@
 #pragma once
 
 #include "search/ProductGrid.h"
-#include "search/TableLines.h"
 
 #include <QAbstractTableModel>
 
@@ -25,10 +24,8 @@ public:
 
     void Reset();
     void SetSize(std::size_t columns, std::size_t rows);
-    // Fills grid rows first + 1 to first + count from lines first to first + count - 1, each
-    // followed by suffix.
-    void FillLines(const TableLines& lines, std::size_t first, std::size_t count,
-                   std::string_view suffix);
+    // Puts the rows of a hand-over of the loading worker into the grid.
+    void PutRows(const RowBatch& rows);
     void DeleteColumn(std::size_t column);
     bool CutAtFirstEmptyRow();
 
