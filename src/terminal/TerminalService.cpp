@@ -130,8 +130,10 @@ void TerminalService::LoadSettings() {
          {std::tuple{"Porta", &settings_.Porta, &goodPort_},
           std::tuple{"Porta de pesquisa", &settings_.PortaPesquisa, &goodSearchPort_}}) {
         const terminal::PortCheck checked = terminal::CheckPort(key, *port, *good);
-        *port = *good = checked.port;
-        if (!checked.problem.empty()) {
+        *port = checked.port;
+        if (checked.problem.empty()) {
+            *good = checked.port;
+        } else {
             portProblems_.push_back(checked.problem);
         }
     }

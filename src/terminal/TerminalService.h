@@ -126,8 +126,9 @@ private:
     querylog::QueryLog queryLog_;
     bool serversOn_ = false;
     int failedPort_ = 0;
-    // The last ports from the settings that were ports, and why the last load's were not.
-    int goodPort_ = Settings{}.Porta;
-    int goodSearchPort_ = Settings{}.PortaPesquisa;
+    // The last ports from the settings that were ports (none before the first), and why
+    // the last load's were not.
+    std::optional<int> goodPort_;
+    std::optional<int> goodSearchPort_;
     std::vector<std::string> portProblems_;
 };

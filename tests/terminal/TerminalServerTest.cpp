@@ -237,8 +237,8 @@ TEST(TerminalServer, PortInUseFailsToStart) {
     EXPECT_FALSE(service.server().isListening());
 }
 
-// A setting that is no port (outside 1 to 65535) is said in the log, and the server keeps
-// the last port that was one.
+// A setting that is no port (outside 0 to 65535) is said in the log, and the server keeps
+// the last port of the settings that was one.
 TEST(TerminalServer, APortSettingThatIsNoPortKeepsTheLastGoodOne) {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
@@ -249,9 +249,18 @@ TEST(TerminalServer, APortSettingThatIsNoPortKeepsTheLastGoodOne) {
         folder.write("Configuracao.ini",
                      "[Programa]\r\nPorta=" + port + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     };
-    settingsWithPort(std::to_string(good));
+    // Before any port of the settings was one, there is none to keep: the server stays off.
+    settingsWithPort("-1");
     TerminalService service(folder.path());
-    ASSERT_TRUE(service.Start());
+    EXPECT_FALSE(service.Start());
+    EXPECT_FALSE(service.server().isListening());
+    const auto& first = service.connectionLog();
+    EXPECT_NE(std::find(first.begin(), first.end(), "Porta=-1 is not a port (1 to 65535)"),
+              first.end());
+
+    settingsWithPort(std::to_string(good));
+    service.Refresh();
+    ASSERT_TRUE(service.SwitchServersOn());
     EXPECT_EQ(service.server().listeningPort(), good);
     for (const char* bad : {"-1", "65536", "99999"}) {
         service.SwitchServersOff();
