@@ -5,7 +5,9 @@
 //   bench_table_viewer LINES BATCH      the viewer, BATCH lines per hand-over of the worker
 //   bench_table_viewer LINES widget     for comparison: a QTableWidget filled with the rows
 // Prints the load time (click to the end seen), the longest pause of the user-interface
-// thread's event loop from the click to the end (the click itself counted), and the
+// thread's event loop from the click to the end (the click itself counted; on a busy machine
+// this includes the time the thread waited for a processor), the longest single event
+// delivery of that thread (its own work, with what it was), and the
 // resident memory before the load, after it and at its peak, with the growth per byte of
 // the table.
 #include "gui/configuration/ProductTableViewer.h"
@@ -61,6 +63,37 @@ std::string WriteTable(int lines) {
     return path;
 }
 
+// Times every event the user-interface thread delivers (the outermost delivery only): the
+// longest is the longest time the window could not answer, and its kind says what it was.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0 || !timing) {
+            const bool result = QApplication::notify(receiver, event);
+            --depth_;
+            return result;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(receiver, event);
+        --depth_;
+        const qint64 ns = clock.nsecsElapsed();
+        if (ns > longestNs) {
+            longestNs = ns;
+            longestWhat = std::string(receiver->metaObject()->className()) + " event " +
+                          std::to_string(static_cast<int>(event->type()));
+        }
+        return result;
+    }
+    bool timing = false;
+    qint64 longestNs = 0;
+    std::string longestWhat;
+
+private:
+    int depth_ = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +104,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int lines = std::stoi(argv[1]);
     const std::string mode = argv[2];
     const std::string path = WriteTable(lines);
@@ -123,12 +156,14 @@ int main(int argc, char** argv) {
             }
         });
         clock.start();
+        app.timing = true;
         viewer.findChild<QPushButton*>("btnAbrirArquivo")->click();
         const qint64 openMs = clock.elapsed(); // file read and grid reset, on this thread
         sinceTick.start();
         tick.start(5);
         poll.start(20);
         loop.exec();
+        app.timing = false;
         const long afterKiB = StatusKiB("VmRSS");
         // The click runs on this thread too: it is a pause of the event loop as well.
         const qint64 pauseMs = std::max(openMs, longestPauseMs);
@@ -142,6 +177,8 @@ int main(int argc, char** argv) {
                     beforeKiB / 1024.0, afterKiB / 1024.0,
                     (afterKiB - beforeKiB) * 1024.0 / tableBytes, StatusKiB("VmHWM") / 1024.0,
                     (StatusKiB("VmHWM") - beforeKiB) * 1024.0 / tableBytes);
+        std::printf("longest event delivery: %.1f ms (%s)\n", app.longestNs / 1e6,
+                    app.longestWhat.c_str());
     }
     std::filesystem::remove(path);
     return 0;

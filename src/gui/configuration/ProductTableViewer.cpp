@@ -234,6 +234,7 @@ void ProductTableViewer::SetCurrentRow(std::size_t row) {
 }
 
 void ProductTableViewer::LoadEnded() {
+    model_->ShowAllRows();
     ProgressBar1->setValue(0);
     SetCurrentRow(1);
 }
