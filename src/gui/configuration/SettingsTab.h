@@ -44,6 +44,9 @@ public:
     // Asks for the product table file; an empty result means cancelled. A file dialog by
     // default; tests replace it.
     std::function<QString(const QString& startFolder)> ChooseTableFile;
+    // A chosen table whose name Windows-1252 cannot spell is refused (the settings file
+    // would hold "?" for its letters, and the search would not find it); this tells the user.
+    std::function<void(const QString& path)> TableNameRefused;
 
     QLabel* lbSistemaPsq;
     QComboBox* cbSistemaPSQ;

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -78,6 +79,18 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, TfmPrincipal& princip
     });
     connect(TabSheet1->sbOpenFile, &QToolButton::clicked, this,
             [this, heldTablePath] { Viewer->SetTablePath(heldTablePath()); });
+    TabSheet1->TableNameRefused = [this](const QString& path) {
+        // The name goes into the text as it is: Windows-1252 cannot spell it.
+        const MessageTables& m = service_.messages();
+        QString text = win1252::toUnicode(m.MessageBoxText[message::NameOutsideCodePage]);
+        if (const qsizetype at = text.indexOf(QLatin1String("%s")); at >= 0) {
+            text.replace(at, 2, QFileInfo(path).fileName());
+        }
+        QMessageBox box(QMessageBox::Warning,
+                        win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]), text,
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
     // The screen editor's side of the window.
     EditorHasUnsavedChanges = [this] { return TabSheet2->HasUnsavedChanges(); };
     EditorSave = [this] { TabSheet2->Save(); };
