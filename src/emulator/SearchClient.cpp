@@ -106,7 +106,14 @@ void SearchClient::ClientSocket1Read() {
     // Each read event carries one request; the buffer limit bounds it.
     const QByteArray text = ClientSocket1.read(kReadBuffer);
     received_ += text.size();
-    if (text.isEmpty() || text.size() > kMaxRequest) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (text.size() > kMaxRequest) {
+        qWarning("brevindo: a read of %lld bytes is no search request (at most %lld); dropped "
+                 "without a reply",
+                 static_cast<long long>(text.size()), static_cast<long long>(kMaxRequest));
+        emit requestDropped(text.size());
         return;
     }
     const std::string request(text.constData(), static_cast<std::size_t>(text.size()));

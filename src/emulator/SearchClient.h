@@ -22,7 +22,8 @@ QString StatusText(ConnectionStatus status);
 // Bad input: a search request is a few bytes ("31;" and a code of at most 14 characters),
 // so the socket buffers at most kReadBuffer bytes (the rest waits in the kernel and TCP
 // throttles the sender), a read of more than kMaxRequest bytes is not a request and is
-// dropped without a reply, and a reply is dropped while more than kMaxPendingOutput bytes
+// dropped without a reply (and said: requestDropped), and a reply is dropped while more than
+// kMaxPendingOutput bytes
 // of earlier replies wait for a peer that does not read them.
 class SearchClient : public QObject {
     Q_OBJECT
@@ -77,6 +78,8 @@ signals:
     void buttonsChanged();
     // A request received while "Automático" is off: the whole text, slot and ";" included.
     void manualRequest(const std::string& request);
+    // A read too long to be a request was dropped without a reply.
+    void requestDropped(qint64 bytes);
 
 private:
     void connectAgain();

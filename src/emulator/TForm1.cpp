@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -25,6 +26,23 @@ namespace {
 
 constexpr int kStatusHeight = 22;
 
+// Why the product file at path did not load, in the window's language (the system's own
+// words for an open that fails).
+QString WhyNotLoaded(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral("o arquivo não existe");
+    }
+    if (!info.isFile()) {
+        return QStringLiteral("não é um arquivo comum");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    return QStringLiteral("tem mais de %1 bytes").arg(brevindo::ProductList::MaxFileBytes);
+}
+
 QLineEdit* labelledEdit(QWidget* parent, const QString& label, const QString& text, int x, int y,
                         int width) {
     auto* caption = new QLabel(label, parent);
@@ -42,6 +60,11 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     connect(&client_, &brevindo::SearchClient::statusChanged, this,
             [this](ConnectionStatus status) { panels_[1]->setText(brevindo::StatusText(status)); });
     connect(&client_, &brevindo::SearchClient::buttonsChanged, this, &TForm1::showButtons);
+    connect(&client_, &brevindo::SearchClient::requestDropped, this, [this](qint64 bytes) {
+        panels_[2]->setText(QStringLiteral("Pedido de %1 bytes descartado (máximo %2)")
+                                .arg(bytes)
+                                .arg(brevindo::SearchClient::kMaxRequest));
+    });
     connect(&client_, &brevindo::SearchClient::manualRequest, this,
             [this](const std::string& request) {
                 edCodigo->setText(brevindo::cp1252::toUnicode(request));
@@ -115,7 +138,8 @@ void TForm1::loadProducts() {
     OpenDialog1.setDefaultSuffix(QStringLiteral("txt"));
     OpenDialog1.setDirectory(programFolder_);
     OpenDialog1.selectFile(QStringLiteral("Produtos.txt"));
-    QString chosen = QStringLiteral("Produtos.txt");
+    // Cancelled, the dialog leaves the product file of the program's folder, as named.
+    QString chosen = programFolder_ + edTabela->text();
     if (OpenDialog1.exec() == QDialog::Accepted && !OpenDialog1.selectedFiles().isEmpty()) {
         chosen = OpenDialog1.selectedFiles().constFirst();
     }
@@ -123,7 +147,8 @@ void TForm1::loadProducts() {
     edTabela->setText(full);
     if (!products_.LoadFromFile(full)) {
         QMessageBox::critical(this, QStringLiteral("Plinvard"),
-                              QStringLiteral("Cannot open file \"%1\".").arg(full));
+                              QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2.")
+                                  .arg(full, WhyNotLoaded(full)));
     }
 }
 

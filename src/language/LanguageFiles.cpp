@@ -23,7 +23,19 @@ void readTable(const ProfileFile& file, const char* section, std::array<std::str
     }
 }
 
+void readTables(const ProfileFile& file, MessageTables& tables) {
+    readTable(file, "Object.Text", tables.ObjectText, false);
+    readTable(file, "MessageBox.Caption", tables.MessageBoxCaption, false);
+    readTable(file, "MessageBox.Text", tables.MessageBoxText, true);
+}
+
 } // namespace
+
+MessageTables BuiltInMessageTables(int code) {
+    MessageTables tables;
+    readTables(ProfileFile::fromBytes(BuiltInLanguageText(code)), tables);
+    return tables;
+}
 
 std::string LanguageName(int code) {
     switch (code) {
@@ -69,9 +81,13 @@ std::string LoadLanguage(const std::string& folder, int code, MessageTables& tab
         }
     }
     const ProfileFile file(LanguageFilePath(folder, code));
-    readTable(file, "Object.Text", tables.ObjectText, false);
-    readTable(file, "MessageBox.Caption", tables.MessageBoxCaption, false);
-    readTable(file, "MessageBox.Text", tables.MessageBoxText, true);
+    readTables(file, tables);
+    const MessageTables builtIn = BuiltInMessageTables(code);
+    for (std::size_t n = message::FirstAddedText; n < tables.MessageBoxText.size(); ++n) {
+        if (tables.MessageBoxText[n].empty()) {
+            tables.MessageBoxText[n] = builtIn.MessageBoxText[n];
+        }
+    }
     return file.problem();
 }
 

@@ -39,6 +39,12 @@ bool WriteLanguageFile(const std::string& folder, int code);
 // the tables keep their texts. So do the reads of a file that cannot be read (not a
 // regular file, past platform::MaxProfileFileBytes, a read error); the result then says
 // why ("<path>: <reason>"), and is empty otherwise.
+// The entries added after the original message texts (message::FirstAddedText on) that the
+// file of code lacks take the built-in text of that language, so a file written by an
+// earlier version never shows an empty message.
 std::string LoadLanguage(const std::string& folder, int code, MessageTables& tables);
+
+// The message tables of the built-in text of code (as LoadLanguage reads a file of it).
+MessageTables BuiltInMessageTables(int code);
 
 } // namespace language

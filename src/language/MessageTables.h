@@ -8,7 +8,7 @@
 struct MessageTables {
     std::array<std::string, 8> ObjectText{};
     std::array<std::string, 5> MessageBoxCaption{};
-    std::array<std::string, 19> MessageBoxText{};
+    std::array<std::string, 24> MessageBoxText{};
 
     void clear() { *this = MessageTables{}; }
 };
@@ -22,6 +22,7 @@ inline constexpr int Connect = 1;         // "Conectar": tray item while the ser
 inline constexpr int Disconnect = 2;      // "Desconectar": tray item while they are on
 inline constexpr int Listening = 3;       // "Conectado...": tool tip of tbConectar
 inline constexpr int NotListening = 4;    // "Desconectado...": tool tip of tbConectar
+inline constexpr int PreviewCaption = 5;  // "Visualiza\xe7\xe3o:": a screen file chosen
 inline constexpr int ConfigureSystem = 6; // "Configure o Sistema!": no product table
 inline constexpr int SelectedField = 7;   // "Campo selecionado %d"
 
@@ -52,5 +53,13 @@ inline constexpr int CheckRouting = 15;          // check the routing
 inline constexpr int BroadcastSent = 16;         // "Broadcast enviado com sucesso!"
 inline constexpr int ExternalSearchOffline = 17; // "Pesquisa externa" CR LF "Off line"
 inline constexpr int RestartNeeded = 18;         // "Necess\xe1rio reiniciar."
+// The entries after these are the program's own: a language file written before them lacks
+// them, and the built-in text of its language stands in.
+inline constexpr int FirstAddedText = 19;
+inline constexpr int NoImageEditor = 19;       // the new picture was made; nothing opens it
+inline constexpr int TableTooManyLines = 20;   // "A tabela %s tem mais de %d linhas..."
+inline constexpr int TableTooLarge = 21;       // "A tabela %s tem mais de %d bytes..."
+inline constexpr int TableUnreadable = 22;     // "A tabela %s n\xe3o p\xf4de ser lida: %s"
+inline constexpr int NameOutsideCodePage = 23; // a file name the settings file cannot hold
 
 } // namespace message

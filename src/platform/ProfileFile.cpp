@@ -75,6 +75,24 @@ std::string_view entryValue(std::string_view line) {
     return v;
 }
 
+// The value as a line holds it so that the reader gives value back: the reader drops blanks
+// around a value and then one pair of enclosing quotes, so a value that begins or ends with a
+// blank, or that is itself enclosed in quotes, is written inside one more pair of quotes.
+// Only the value's first line is read back; a line break after it is written as it stands.
+std::string valueForReader(std::string_view value) {
+    const std::size_t lineEnd = value.find_first_of("\r\n");
+    const std::string_view first = value.substr(0, lineEnd);
+    const std::string_view rest =
+        lineEnd == std::string_view::npos ? std::string_view() : value.substr(lineEnd);
+    const bool blankAround = !first.empty() && (isBlank(first.front()) || isBlank(first.back()));
+    const bool quoted = first.size() >= 2 && (first.front() == '"' || first.front() == '\'') &&
+                        first.back() == first.front();
+    if (!blankAround && !quoted) {
+        return std::string(value);
+    }
+    return "\"" + std::string(first) + "\"" + std::string(rest);
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -217,7 +235,7 @@ int ProfileFile::readInteger(std::string_view section, std::string_view key, int
 
 void ProfileFile::writeString(std::string_view section, std::string_view key,
                               std::string_view value) {
-    std::string entry = std::string(key) + "=" + std::string(value);
+    std::string entry = std::string(key) + "=" + valueForReader(value);
     const auto header = findSection(section);
     if (!header) {
         if (!lines_.empty() && lines_.back().eol.empty()) {

@@ -37,7 +37,10 @@ public:
                            std::string_view fallback) const;
     int readInteger(std::string_view section, std::string_view key, int fallback) const;
 
-    // Sets key=value in memory; value is written as given (it may carry line breaks).
+    // Sets key=value in memory so that readString gives value back: a value that begins or
+    // ends with a blank, or that is enclosed in quotes, is written inside one more pair of
+    // quotes; any other value is written as given. A value may carry line breaks after its
+    // first line (they are written as given; only the first line is read back).
     void writeString(std::string_view section, std::string_view key, std::string_view value);
 
     // Removes the line of key in section (the first one, as readers see it); every other

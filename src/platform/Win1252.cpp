@@ -29,6 +29,10 @@ QString toUnicode(std::string_view bytes) {
     return text;
 }
 
+bool canSpell(const QString& text) {
+    return toUnicode(fromUnicode(text)) == text;
+}
+
 std::string fromUnicode(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));

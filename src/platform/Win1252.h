@@ -15,6 +15,9 @@ QString toUnicode(std::string_view bytes);
 // Characters without a Windows-1252 byte become "?".
 std::string fromUnicode(const QString& text);
 
+// Whether every character of text has a Windows-1252 byte (fromUnicode keeps it whole).
+bool canSpell(const QString& text);
+
 // A Windows-1252 path as the local file system names it (UTF-8 on Linux).
 std::string toLocalPath(std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include "screens/ScreenSet.h"
 
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -140,7 +141,14 @@ std::optional<std::string> CreateNewPicture(const std::string& screenFolder) {
     QImage picture(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
+        // One bit a dot, as the display shows it: smoothed grey edges would be smeared
+        // black dots on a terminal.
         QPainter painter(&picture);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        QFont font = painter.font();
+        font.setStyleStrategy(
+            QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+        painter.setFont(font);
         painter.setPen(Qt::black);
         const QRect all(0, 0, ScreenWidth, ScreenHeight);
         painter.drawText(all.translated(20, 14), Qt::AlignLeft | Qt::AlignTop,
@@ -151,7 +159,8 @@ std::optional<std::string> CreateNewPicture(const std::string& screenFolder) {
     for (int n = 1; n <= 19; ++n) {
         const std::string path = screenFolder + "Tela" + std::to_string(n) + ".bmp";
         if (!platform::FileExists(path)) {
-            if (!picture.save(QString::fromStdString(path), "BMP")) {
+            const QImage mono = picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            if (!mono.save(QString::fromStdString(path), "BMP")) {
                 return std::nullopt;
             }
             return path;

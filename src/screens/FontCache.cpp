@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <utility>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <cstdint>
@@ -63,7 +64,69 @@ bool FindFontFile(const QString& family, FontStyle style, std::string& file, int
     return found;
 }
 
+// The family of the font file that the lookup gives for family; empty when there is none.
+QString MatchedFamily(const QString& family) {
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    QString matched;
+    FcChar8* value = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch) {
+        matched = QString::fromUtf8(reinterpret_cast<const char*>(value));
+    }
+    if (match) {
+        FcPatternDestroy(match);
+    }
+    return matched;
+}
+
 } // namespace
+
+QString FontCache::PlainFamily(QString name) {
+    // Qt names a family found in two foundries "Family [foundry]", a name that the font
+    // files' lookup does not know.
+    const qsizetype open = name.lastIndexOf(QLatin1String(" ["));
+    if (open > 0 && name.endsWith(QLatin1Char(']'))) {
+        name.truncate(open);
+    }
+    return name;
+}
+
+QStringList FontCache::Families() {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    QStringList names;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* value = nullptr;
+        // A file may give its family in several languages; the first is its own name.
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &value) == FcResultMatch) {
+            names.append(QString::fromUtf8(reinterpret_cast<const char*>(value)));
+        }
+    }
+    if (fonts) {
+        FcFontSetDestroy(fonts);
+    }
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+    QStringList drawn;
+    for (const QString& name : std::as_const(names)) {
+        if (QFontDatabase::hasFamily(name) &&
+            MatchedFamily(name).compare(name, Qt::CaseInsensitive) == 0) {
+            drawn.append(name);
+        }
+    }
+    return drawn;
+}
 
 FontCache::FontCache() {
     FT_Library library = nullptr;
@@ -90,7 +153,7 @@ const QString& FontCache::Family(const std::string& face) {
     }
     QString family = QString::fromLatin1(DefaultFace);
     if (!IsDefaultName(face)) {
-        const QString wanted = win1252::toUnicode(face);
+        const QString wanted = PlainFamily(win1252::toUnicode(face));
         if (QFontDatabase::hasFamily(wanted)) {
             family = wanted;
         }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -81,8 +82,16 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    // The installed family that draws face (Windows-1252 bytes, not empty).
+    // The installed family that draws face (Windows-1252 bytes, not empty). A name with
+    // its foundry after it, as Qt lists families found in two foundries ("Nimbus Sans
+    // [urw]"), draws the family of that name.
     const QString& Family(const std::string& face);
+    // The installed scalable families under the names that draw them: each family once, by
+    // the name that both Family and the font files' lookup resolve to that family (no
+    // foundry after it), in name order. The screen editor offers these.
+    static QStringList Families();
+    // The family part of a face name: "Nimbus Sans [urw]" gives "Nimbus Sans".
+    static QString PlainFamily(QString name);
     // The font of family at pixelHeight in style, fully hinted and drawn without smoothing:
     // the display has one bit per dot, and smoothed grey edges would all become black dots.
     Font& Get(const QString& family, int pixelHeight, FontStyle style);

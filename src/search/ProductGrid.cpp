@@ -29,15 +29,66 @@ std::size_t GetLength(const char*& p) {
     }
 }
 
+// The record of fields' first `columns` fields appended to out; false for a row whose
+// kept fields are all empty, which needs no record.
+bool PutRecord(std::string& out, const std::vector<std::string_view>& fields, std::size_t columns) {
+    const std::size_t count = std::min(fields.size(), columns);
+    const bool empty =
+        std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](std::string_view f) { return f.empty(); });
+    if (empty) {
+        return false;
+    }
+    PutLength(out, count);
+    for (std::size_t k = 0; k < count; ++k) {
+        PutLength(out, fields[k].size());
+        out.append(fields[k]);
+    }
+    return true;
+}
+
 } // namespace
 
+void RowBatch::Add(const std::vector<std::string_view>& fields, std::size_t columns) {
+    const std::size_t start = bytes_.size();
+    PutRecord(bytes_, fields, columns);
+    records_.push_back(
+        {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(bytes_.size() - start)});
+}
+
 ProductGrid::ProductGrid() : rows_(2, Unfilled) {}
+
+std::uint64_t ProductGrid::Store(std::string_view record) {
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < record.size()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(std::max(BlockBytes, record.size()));
+    }
+    std::string& block = blocks_.back();
+    const std::uint64_t place =
+        (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | block.size();
+    block.append(record);
+    return place;
+}
+
+void ProductGrid::PutBatch(const RowBatch& batch) {
+    const std::string_view bytes(batch.bytes_);
+    for (std::size_t i = 0; i < batch.records_.size(); ++i) {
+        const std::size_t row = batch.firstRow_ + i;
+        if (row >= rows_.size()) {
+            return;
+        }
+        const RowBatch::Record record = batch.records_[i];
+        rows_[row] =
+            record.length == 0 ? Unfilled : Store(bytes.substr(record.start, record.length));
+    }
+}
 
 std::string_view ProductGrid::cell(std::size_t row, std::size_t column) const {
     if (row >= rows_.size() || column >= columns_ || rows_[row] == Unfilled) {
         return {};
     }
-    const char* p = arena_.data() + rows_[row];
+    const std::uint64_t place = rows_[row];
+    const char* p = blocks_[place >> 32].data() + (place & 0xFFFFFFFFu);
     const std::size_t count = GetLength(p);
     if (column >= count) {
         return {};
@@ -58,8 +109,8 @@ std::vector<std::string_view> ProductGrid::RowCells(std::size_t row) const {
 }
 
 void ProductGrid::Reset() {
-    arena_.clear();
-    arena_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
     rows_.assign(2, Unfilled);
     rows_.shrink_to_fit();
     columns_ = 3;
@@ -73,41 +124,24 @@ void ProductGrid::SetSize(std::size_t columns, std::size_t rows) {
     rows_.resize(std::max<std::size_t>(rows, 1), Unfilled);
 }
 
-void ProductGrid::Reserve(std::size_t bytes) {
-    arena_.reserve(arena_.size() + bytes);
-}
-
 void ProductGrid::SetRow(std::size_t row, const std::vector<std::string_view>& fields) {
     if (row >= rows_.size()) {
         return;
     }
-    const std::size_t count = std::min(fields.size(), columns_);
     // An empty row needs no record; reading it gives empty cells all the same.
-    const bool empty =
-        std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count),
-                    [](std::string_view f) { return f.empty(); });
-    if (empty) {
-        rows_[row] = Unfilled;
-        return;
-    }
-    rows_[row] = arena_.size();
-    PutLength(arena_, count);
-    for (std::size_t k = 0; k < count; ++k) {
-        PutLength(arena_, fields[k].size());
-        arena_.append(fields[k]);
-    }
+    std::string record;
+    rows_[row] = PutRecord(record, fields, columns_) ? Store(record) : Unfilled;
 }
 
 void ProductGrid::DeleteColumn(std::size_t column) {
     if (column >= columns_) {
         return;
     }
-    // Rebuilt into a fresh arena: records of rows rewritten in place would leave the old
+    // Rebuilt into fresh blocks: records of rows rewritten in place would leave the old
     // ones behind as garbage.
     ProductGrid rebuilt;
     rebuilt.columns_ = columns_;
     rebuilt.rows_.assign(rows_.size(), Unfilled);
-    rebuilt.arena_.reserve(arena_.size());
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         if (rows_[row] == Unfilled) {
             continue;

@@ -8,11 +8,36 @@
 
 namespace search {
 
+// Rows made ready off the window's thread for one hand-over: the records of consecutive
+// grid rows, in the grid's own record format, so the window only copies them in.
+class RowBatch {
+public:
+    explicit RowBatch(std::size_t firstRow) : firstRow_(firstRow) {}
+
+    // Adds the record of the next row: its first `columns` fields (an empty row has none).
+    void Add(const std::vector<std::string_view>& fields, std::size_t columns);
+
+    std::size_t firstRow() const { return firstRow_; }
+    std::size_t size() const { return records_.size(); }
+
+private:
+    friend class ProductGrid;
+    struct Record {
+        std::uint32_t start;  // in bytes_
+        std::uint32_t length; // 0 for an empty row, which has no record
+    };
+
+    std::size_t firstRow_;
+    std::string bytes_;
+    std::vector<Record> records_;
+};
+
 // The cells of the product table viewer's grid as Windows-1252 bytes: row 0 is the header
 // row, rows below it hold the lines of the table. Cells are kept compact for tables of a
-// million lines: each filled row is one record in a shared byte arena (a cell count, then
-// each cell's length and bytes), an unfilled row costs 8 bytes. A cell outside a row's
-// record, or outside the grid, reads as empty.
+// million lines: each filled row is one record (a cell count, then each cell's length and
+// bytes) in blocks of about a megabyte that are never moved, so the grid grows without
+// copying itself; a row costs 8 bytes beside its record. A cell outside a row's record, or
+// outside the grid, reads as empty.
 class ProductGrid {
 public:
     // The grid of a new window: 3 columns, 2 rows, every cell empty.
@@ -31,8 +56,8 @@ public:
     // that stay are kept; rows added are empty.
     void SetSize(std::size_t columns, std::size_t rows);
 
-    // Makes room for about this many more cell bytes, so a load grows the arena once.
-    void Reserve(std::size_t bytes);
+    // Puts the batch's rows into the grid; rows past the last grid row are not kept.
+    void PutBatch(const RowBatch& batch);
 
     // Writes fields into row, field k into column k; fields past the last column are not
     // kept, columns past the last field become empty.
@@ -51,12 +76,16 @@ public:
 
 private:
     static constexpr std::uint64_t Unfilled = UINT64_MAX;
+    static constexpr std::size_t BlockBytes = std::size_t{1} << 20;
 
     std::vector<std::string_view> RowCells(std::size_t row) const;
+    // Stores a record and gives its place: the block's index in the high 32 bits, the
+    // offset inside the block in the low 32.
+    std::uint64_t Store(std::string_view record);
 
     std::size_t columns_ = 3;
-    std::vector<std::uint64_t> rows_; // offset of each row's record in arena_, or Unfilled
-    std::string arena_;
+    std::vector<std::uint64_t> rows_; // the place of each row's record, or Unfilled
+    std::vector<std::string> blocks_; // each filled up to its capacity, never reallocated
 };
 
 // The bytes of the saved grid: every row, the header row first, as SavedLine, each line

@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
+#include <optional>
 
 namespace search {
 
-ThrStringGrid::ThrStringGrid(std::shared_ptr<const TableLines> lines, Target& target,
-                             std::size_t batchSize, QObject* parent)
-    : QThread(parent), lines_(std::move(lines)), target_(target),
+ThrStringGrid::ThrStringGrid(std::string localPath, Target& target, std::size_t batchSize,
+                             QObject* parent)
+    : QThread(parent), path_(std::move(localPath)), target_(target),
       batchSize_(std::max<std::size_t>(batchSize, 1)) {
     start();
 }
@@ -37,26 +38,53 @@ void ThrStringGrid::HandOver(const std::function<void()>& work) {
 }
 
 void ThrStringGrid::run() {
-    const TableLines& lines = *lines_;
-    if (!lines.empty()) {
-        const std::string_view suffix = SuffixFor(lines[0]);
-        const std::size_t columns = SplitFields(lines[0], suffix).size();
-        HandOver([&] { target_.SetGridSize(columns, lines.size() + 1); });
-        for (std::size_t n = 0; n < lines.size() && !stop_; n += batchSize_) {
-            const std::size_t count = std::min(batchSize_, lines.size() - n);
-            HandOver([&] {
-                target_.FillLines(n, count, suffix);
-                // The last line of this hand-over after which the current row moves.
-                const std::size_t last = n + count - 1;
-                const std::size_t mark = (last + 1) / CurrentRowStep * CurrentRowStep;
-                if (mark > n) {
-                    target_.SetCurrentRow(mark - 1);
-                }
-            });
+    // Loading the lines into memory: here they are counted, and read again row by row.
+    const TableFile::Count count = TableFile::CountLines(path_);
+    if (count.refusal != TableFile::Refusal::None) {
+        HandOver([&] { target_.LoadRefused(count); });
+    } else {
+        HandOver([&] { target_.SetProgressMaximum(count.lines); });
+        if (count.lines > 0 && !stop_) {
+            FillRows(count);
         }
+        HandOver([&] { target_.LoadEnded(); });
     }
-    HandOver([&] { target_.LoadEnded(); });
     finished_ = true;
+}
+
+void ThrStringGrid::FillRows(const TableFile::Count& count) {
+    const std::string_view suffix = SuffixFor(count.firstLine);
+    const std::size_t columns = SplitFields(count.firstLine, suffix).size();
+    HandOver([&] { target_.SetGridSize(columns, count.lines + 1); });
+    std::optional<RowBatch> batch;
+    std::size_t n = 0; // lines packed so far
+    const auto handOverBatch = [&] {
+        HandOver([&] {
+            target_.PutRows(*batch);
+            // The last line of this hand-over after which the current row moves.
+            const std::size_t first = batch->firstRow() - 1;
+            const std::size_t mark = n / CurrentRowStep * CurrentRowStep;
+            if (mark > first) {
+                target_.SetCurrentRow(mark - 1);
+            }
+        });
+        batch.reset();
+    };
+    // A file that changed since it was counted fills at most the counted rows.
+    TableFile::ForEachLine(path_, count.lines, [&](std::string_view line) {
+        if (!batch) {
+            batch.emplace(n + 1);
+        }
+        batch->Add(SplitFields(line, suffix), columns);
+        ++n;
+        if (batch->size() == batchSize_) {
+            handOverBatch();
+        }
+        return !stop_;
+    });
+    if (batch && !stop_) {
+        handOverBatch();
+    }
 }
 
 } // namespace search

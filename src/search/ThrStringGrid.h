@@ -1,21 +1,24 @@
 #pragma once
 
-#include "search/TableLines.h"
+#include "search/ProductGrid.h"
+#include "search/TableFile.h"
 
 #include <QThread>
 #include <atomic>
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <string_view>
+#include <string>
 
 namespace search {
 
-// The worker that puts loaded lines into the viewer's grid. It never touches the grid
-// itself: every change (grid size, row fills with the progress, current row, the end of
-// the load) is handed to the user-interface thread, and the worker waits for each hand-over
-// to finish. Each hand-over carries up to batchSize lines (1: one hand-over per line).
-// The thread starts at construction; create it on the user-interface thread.
+// The worker that loads a product table into the viewer's grid. It reads the file itself,
+// twice and a piece at a time (TableFile): first to count the lines, then to split each line
+// into its fields and pack the rows of a hand-over (RowBatch). It never touches the grid:
+// every change (the progress bar's maximum, the grid's size, the rows with the progress,
+// the current row, the end of the load, a refused table) is handed to the user-interface
+// thread, and the worker waits for each hand-over to finish. Each hand-over carries up to
+// batchSize rows (1: one hand-over per line). The thread starts at construction; create it
+// on the user-interface thread.
 class ThrStringGrid : public QThread {
     Q_OBJECT
 public:
@@ -24,20 +27,23 @@ public:
     class Target {
     public:
         virtual ~Target() = default;
+        // The file is counted: the progress runs from 0 to lines.
+        virtual void SetProgressMaximum(std::size_t lines) = 0;
         virtual void SetGridSize(std::size_t columns, std::size_t rows) = 0;
-        // Fill the rows of lines first .. first + count - 1 (each followed by suffix) and
-        // advance the progress by count.
-        virtual void FillLines(std::size_t first, std::size_t count, std::string_view suffix) = 0;
+        // Put the batch's rows into the grid and advance the progress by their count.
+        virtual void PutRows(const RowBatch& rows) = 0;
         // Make grid row the current one; the grid scrolls to it.
         virtual void SetCurrentRow(std::size_t row) = 0;
         // Progress back to 0, current row 1.
         virtual void LoadEnded() = 0;
+        // The file is not loaded: past a limit, or it could not be read.
+        virtual void LoadRefused(const TableFile::Count& count) = 0;
     };
 
     // The current row moves after lines 1000, 2001, 3002 and so on.
     static constexpr std::size_t CurrentRowStep = 1001;
 
-    ThrStringGrid(std::shared_ptr<const TableLines> lines, Target& target, std::size_t batchSize,
+    ThrStringGrid(std::string localPath, Target& target, std::size_t batchSize,
                   QObject* parent = nullptr);
     // Requests a stop and waits for the thread, answering its pending hand-overs.
     ~ThrStringGrid() override;
@@ -55,8 +61,9 @@ protected:
 private:
     // Runs work on the user-interface thread and waits; skipped once a stop was requested.
     void HandOver(const std::function<void()>& work);
+    void FillRows(const TableFile::Count& count);
 
-    std::shared_ptr<const TableLines> lines_;
+    std::string path_;
     Target& target_;
     std::size_t batchSize_;
     std::atomic<bool> stop_{false};

@@ -3,6 +3,7 @@
 #include "Win1252Text.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 std::optional<Options> ParseOptions(const QStringList& arguments, QString& error) {
     QCommandLineParser parser;
@@ -21,13 +22,20 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& error
         QStringLiteral("Local address to connect from; the server tells terminals apart by it "
                        "(127.0.0.2, 127.0.0.3 ... on loopback)."),
         QStringLiteral("address"));
-    const QCommandLineOption send({QStringLiteral("send")},
-                                  QStringLiteral("Scan this code (sent with CR) and take the "
-                                                 "answer screen."),
-                                  QStringLiteral("code"));
-    const QCommandLineOption png({QStringLiteral("png")},
-                                 QStringLiteral("Write the answer picture to this PNG file."),
-                                 QStringLiteral("file"));
+    const QCommandLineOption send(
+        {QStringLiteral("send")},
+        QStringLiteral("Scan this code (sent with CR) and take the answer screen. Given several "
+                       "times, the codes are scanned one after the other on one connection."),
+        QStringLiteral("code"));
+    const QCommandLineOption codes({QStringLiteral("codes")},
+                                   QStringLiteral("Scan the codes of this file, one a line, after "
+                                                  "those of --send."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption png(
+        {QStringLiteral("png")},
+        QStringLiteral("Write the answer picture to this PNG file; with several codes, one file "
+                       "per code, the code before the extension (answer-7891.png)."),
+        QStringLiteral("file"));
     const QCommandLineOption ascii({QStringLiteral("ascii")},
                                    QStringLiteral("Print the answer picture as text: '#' dark, "
                                                   "'.' light."));
@@ -44,7 +52,7 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& error
                                   QStringLiteral("Window: save a picture of the window to this "
                                                  "PNG file once the answer shows, then quit."),
                                   QStringLiteral("file"));
-    parser.addOptions({host, port, from, send, png, ascii, scale, timeout, window, grab});
+    parser.addOptions({host, port, from, send, codes, png, ascii, scale, timeout, window, grab});
     parser.process(arguments);
 
     Options options;
@@ -66,8 +74,27 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& error
         options.port = static_cast<quint16>(value);
     }
     options.from = parser.value(from);
-    if (parser.isSet(send)) {
-        options.code = win1252::ToBytes(parser.value(send));
+    for (const QString& code : parser.values(send)) {
+        options.codes.append(win1252::ToBytes(code));
+    }
+    if (parser.isSet(codes)) {
+        QFile file(parser.value(codes));
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+            return std::nullopt;
+        }
+        // A line is a code; blank lines and the line ends are no part of one. The file is
+        // read a line at a time, and no further than the codes a run takes.
+        while (!file.atEnd() && options.codes.size() <= MaxCodes) {
+            const QByteArray line = file.readLine(4096).trimmed();
+            if (!line.isEmpty()) {
+                options.codes.append(win1252::ToBytes(QString::fromUtf8(line)));
+            }
+        }
+    }
+    if (options.codes.size() > MaxCodes) {
+        error = QStringLiteral("at most %1 codes in one run").arg(MaxCodes);
+        return std::nullopt;
     }
     options.png = parser.value(png);
     options.ascii = parser.isSet(ascii);

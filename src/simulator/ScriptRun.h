@@ -4,7 +4,9 @@
 
 #include <QTextStream>
 
-// The command-line mode: connect once, scan the code, write or print the answer screen.
-// Returns the exit code: 0 answered, 1 no answer within the time limit or the link lost,
-// 2 no connection or the picture file not written.
+// The command-line mode: connect once, scan the codes one after the other, write or print
+// each answer screen (with its time when there are several). Each code has the whole time
+// limit. Returns the exit code: 0 every code answered, 1 no answer within the time limit,
+// the link lost, or a text answer where --png asked for a picture, 2 no connection or a
+// picture file not written.
 int RunScript(const Options& options, QTextStream& out, QTextStream& err);

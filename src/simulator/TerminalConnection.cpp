@@ -70,7 +70,9 @@ void TerminalConnection::attempt() {
 }
 
 void TerminalConnection::onReadyRead() {
-    deliver(parser_.feed(socket_->readAll()));
+    const QByteArray bytes = socket_->readAll();
+    emit bytesReceived(bytes);
+    deliver(parser_.feed(bytes));
 }
 
 void TerminalConnection::onDisconnected() {

@@ -36,6 +36,8 @@ signals:
     // A connect attempt failed; reason says why.
     void failed(const QString& reason);
     void received(const StreamEvent& event);
+    // The bytes of one read, as they came, before they are turned into events.
+    void bytesReceived(const QByteArray& bytes);
 
 private:
     void attempt();

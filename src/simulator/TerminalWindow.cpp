@@ -4,20 +4,24 @@
 #include "DotsPicture.h"
 #include "Win1252Text.h"
 
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TerminalWindow::TerminalWindow(const QString& host, quint16 port, const QString& from, int scale,
                                int retryMs, QWidget* parent)
     : QWidget(parent), connection_(retryMs), host_(new QLineEdit(host)), port_(new QSpinBox),
       from_(new QLineEdit(from)), scale_(new QSpinBox), connectButton_(new QPushButton),
-      text_(new QLabel), display_(new DisplayView), scanBox_(new QLineEdit), status_(new QLabel) {
+      text_(new QLabel), display_(new DisplayView), scanBox_(new QLineEdit),
+      answerTime_(new QLabel), raw_(new QPlainTextEdit), status_(new QLabel) {
     setWindowTitle(tr("plinvard-terminal"));
     port_->setRange(1, 65535);
     port_->setValue(port);
@@ -50,12 +54,26 @@ TerminalWindow::TerminalWindow(const QString& host, quint16 port, const QString&
     scanRow->addWidget(scanBox_);
     scanRow->addWidget(scanButton);
 
+    answerTime_->setObjectName(QStringLiteral("answerTime"));
+    raw_->setObjectName(QStringLiteral("rawBytes"));
+    raw_->setReadOnly(true);
+    raw_->setFont(fixed);
+    raw_->setMaximumHeight(QFontMetrics(fixed).lineSpacing() * 5 + 8);
+    raw_->setPlaceholderText(tr("bytes received since the last scan"));
+    auto* saveButton = new QPushButton(tr("Save picture..."));
+    saveButton->setObjectName(QStringLiteral("savePicture"));
+    auto* answerRow = new QHBoxLayout;
+    answerRow->addWidget(answerTime_, 1);
+    answerRow->addWidget(saveButton);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(address);
     layout->addWidget(connectButton_);
     layout->addWidget(text_);
     layout->addWidget(display_, 0, Qt::AlignHCenter);
     layout->addLayout(scanRow);
+    layout->addLayout(answerRow);
+    layout->addWidget(raw_);
     layout->addWidget(status_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -65,6 +83,21 @@ TerminalWindow::TerminalWindow(const QString& host, quint16 port, const QString&
     connect(scanButton, &QPushButton::clicked, this, [this] { scan(scanBox_->text()); });
     connect(scanBox_, &QLineEdit::returnPressed, this, [this] { scan(scanBox_->text()); });
     connect(display_, &DisplayView::keyBytes, &connection_, &TerminalConnection::send);
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, tr("Save picture"), QString(),
+                                                          tr("PNG pictures (*.png)"));
+        if (!file.isEmpty() && !savePicture(file)) {
+            setStatus(tr("Cannot write %1").arg(file));
+        }
+    });
+    connect(
+        &connection_, &TerminalConnection::bytesReceived, this, [this](const QByteArray& bytes) {
+            if (sinceScan_.size() < MaxRawBytes) {
+                sinceScan_ +=
+                    bytes.first(std::min<qsizetype>(bytes.size(), MaxRawBytes - sinceScan_.size()));
+                raw_->setPlainText(QString::fromLatin1(sinceScan_.toHex(' ')));
+            }
+        });
     connect(&connection_, &TerminalConnection::received, this, &TerminalWindow::onEvent);
     connect(&connection_, &TerminalConnection::connected, this, [this] {
         connectButton_->setText(tr("Disconnect"));
@@ -100,13 +133,29 @@ void TerminalWindow::disconnectFromServer() {
 }
 
 void TerminalWindow::scan(const QString& code) {
+    sinceScan_.clear();
+    raw_->clear();
+    shownAtScan_ = screen_.dots();
+    awaitingAnswer_ = true;
+    answerTime_->setText(tr("Waiting for the answer to %1").arg(code));
+    scanClock_.start();
     connection_.send(win1252::ToBytes(code) + '\r');
     scanBox_->clear();
+}
+
+bool TerminalWindow::savePicture(const QString& file) const {
+    return dotspicture::ToImage(screen_.dots(), scale_->value()).save(file, "PNG");
 }
 
 void TerminalWindow::onEvent(const StreamEvent& event) {
     screen_.apply(event);
     showScreen();
+    const bool picture = event.kind == StreamEvent::Kind::Bitmap;
+    const bool text = event.kind == StreamEvent::Kind::Text;
+    if (awaitingAnswer_ && (text || (picture && event.dots != shownAtScan_))) {
+        awaitingAnswer_ = false;
+        answerTime_->setText(tr("Answered in %1 ms").arg(scanClock_.elapsed()));
+    }
 }
 
 void TerminalWindow::showScreen() {

@@ -10,20 +10,21 @@
 
 namespace {
 
-// The window, connected at start when an address was given; with --send the code is scanned
-// once the first screen arrived, and with --grab the window is saved once the answer shows.
+// The window, connected at start when an address was given; with --send the codes are scanned
+// once the first screen arrived, and with --grab the window is saved once the last answer
+// shows.
 int RunWindow(const Options& options) {
     TerminalWindow window(options.host, options.port, options.from, options.scale);
     window.show();
-    if (options.connectAtStart || options.code || !options.grab.isEmpty()) {
+    if (options.connectAtStart || !options.codes.isEmpty() || !options.grab.isEmpty()) {
         window.connectToServer();
     }
-    if (options.grab.isEmpty() && !options.code) {
+    if (options.grab.isEmpty() && options.codes.isEmpty()) {
         return QApplication::exec();
     }
-    AnswerWait wait(window.connection(), options.code.value_or(QByteArray()));
+    AnswerWait wait(window.connection(), options.codes);
     int result = 0;
-    QObject::connect(&wait, &AnswerWait::answered, &window, [&] {
+    QObject::connect(&wait, &AnswerWait::finished, &window, [&] {
         if (options.grab.isEmpty()) {
             return;
         }

@@ -1,5 +1,7 @@
 #include "terminal/TerminalService.h"
 
+#include "terminal/PortCheck.h"
+
 #include "language/LanguageFiles.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
@@ -9,6 +11,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <QDateTime>
+#include <tuple>
 
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
@@ -127,6 +130,9 @@ void TerminalService::LoadScreens() {
 }
 
 void TerminalService::ReportFileProblems() {
+    for (const std::string& problem : portProblems_) {
+        server_.AppendLog(problem);
+    }
     if (!settingsProblem_.empty()) {
         server_.AppendLog(settingsProblem_ + " (settings not read: every key takes its default)");
     }
@@ -147,6 +153,19 @@ void TerminalService::Stop() {
 void TerminalService::LoadSettings() {
     const int language = settings_.Linguagem;
     settings_ = settings::LoadSettings(folder_, &settingsProblem_);
+    // A setting that is no port keeps the last good one, and the log says so.
+    portProblems_.clear();
+    for (auto [key, port, good] :
+         {std::tuple{"Porta", &settings_.Porta, &goodPort_},
+          std::tuple{"Porta de pesquisa", &settings_.PortaPesquisa, &goodSearchPort_}}) {
+        const terminal::PortCheck checked = terminal::CheckPort(key, *port, *good);
+        *port = checked.port;
+        if (checked.problem.empty()) {
+            *good = checked.port;
+        } else {
+            portProblems_.push_back(checked.problem);
+        }
+    }
     server_.setPort(settings_.Porta);
     if (settings_.Linguagem != language) {
         emit languageChanged(settings_.Linguagem);

@@ -158,4 +158,9 @@ private:
     bool switchedOn_ = false;
     bool configLanguagePending_ = true;
     int failedPort_ = 0;
+    // The last ports from the settings that were ports (none before the first), and why
+    // the last load's were not.
+    std::optional<int> goodPort_;
+    std::optional<int> goodSearchPort_;
+    std::vector<std::string> portProblems_;
 };

@@ -176,6 +176,13 @@ TEST_F(Window, ManualModeTakesTheRequestAndEnviaSendsTheTypedFields) {
     EXPECT_EQ(relay.takeReply("x"), "");
 }
 
+TEST_F(Window, ARequestTooLongIsDroppedAndSaid) {
+    RelayStandIn relay;
+    connectTo(relay);
+    request(relay, std::string(SearchClient::kMaxRequest + 1, '7'));
+    EXPECT_TRUE(form->StatusPanel(2).contains("descartado")) << form->StatusPanel(2).toStdString();
+}
+
 TEST_F(Window, EnviaWithoutConnectionSendsNothingAndEmptiesTheCode) {
     form->CheckBox1->click();
     form->edCodigo->setText("7;123");
@@ -206,7 +213,7 @@ TEST_F(MissingFile, ChosenFileIsLoadedAndNamed) {
     EXPECT_EQ(form.products().AutomaticReply("7;123"), "7;123;ARROZ;990;OFERTA;");
 }
 
-TEST_F(MissingFile, CancelledDialogWithNoFileShowsTheErrorAndOpensEmpty) {
+TEST_F(MissingFile, CancelledDialogLeavesTheProgramFoldersFileAndSaysItIsMissing) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(elsewhere.path()));
     QStringList seen;
@@ -226,8 +233,11 @@ TEST_F(MissingFile, CancelledDialogWithNoFileShowsTheErrorAndOpensEmpty) {
 
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], "open");
-    const QString expected = QString::fromStdString(elsewhere.file("Produtos.txt"));
+    // The program's folder, not the folder it was started from; the window's language.
+    const QString expected = QString::fromStdString(programFolder.file("Produtos.txt"));
     EXPECT_TRUE(seen[1].contains(expected)) << seen[1].toStdString();
+    EXPECT_TRUE(seen[1].startsWith(QString::fromUtf8("error: Não foi possível abrir o arquivo")))
+        << seen[1].toStdString();
     EXPECT_EQ(form.edTabela->text(), expected);
     EXPECT_TRUE(form.products().Lines().empty());
     EXPECT_EQ(form.products().AutomaticReply("7;123"), "7;123;;;;");

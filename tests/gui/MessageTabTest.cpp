@@ -1,7 +1,11 @@
 #include "gui/configuration/MessageTab.h"
 
+#include "gui/ApplyLanguage.h"
+#include "language/LanguageFiles.h"
+#include "platform/Win1252.h"
 #include "screens/BitmapCommand.h"
 #include "screens/EditorPreview.h"
+#include "screens/FontCache.h"
 #include "screens/ScreenRenderer.h"
 #include "screens/ScreenSet.h"
 #include "settings/SettingsFile.h"
@@ -10,6 +14,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +27,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -265,6 +271,14 @@ TEST_F(MessageTabTest, NewPictureIsOpenedInTheImageEditor) {
     EXPECT_EQ(opened, folder.file("Telas/Tela2.bmp"));
     EXPECT_EQ(find<QListWidget>("flbArquivoBMP")->count(), 2);
     tab->SetPictureOpener([](const std::string&) { return false; });
+    {
+        ModalAnswer answer = ModalAnswer::press(QMessageBox::Ok);
+        click("sbMSPaint");
+        EXPECT_EQ(answer.text(), QString::fromUtf8("A imagem foi criada, mas nenhum editor de "
+                                                   "imagens foi encontrado para abri-la."));
+    }
+    EXPECT_EQ(find<QListWidget>("flbArquivoBMP")->count(), 3) << "the picture is there";
+    tab = std::make_unique<MessageTab>(folder.path() + "Nowhere/", nullptr);
     ModalAnswer answer = ModalAnswer::press(QMessageBox::Ok);
     click("sbMSPaint");
     EXPECT_EQ(answer.text(), QString::fromUtf8("Não foi possível criar o arquivo."));
@@ -283,13 +297,148 @@ TEST_F(MessageTabTest, MenuFitsTheListAndCloseAsksToSave) {
     EXPECT_TRUE(exists("Localizado.cfg") && exists("Nao_Localizado.cfg"));
     EXPECT_EQ(find<QListWidget>("flbArquivoCFG")->count(), 2);
 
-    EXPECT_FALSE(tab->AskSaveOnClose()) << "nothing to save: no question";
+    // The window asks its close question while the page has something to save, and saves
+    // the page through its hook.
+    EXPECT_FALSE(tab->HasUnsavedChanges());
     click("sbNovo");
     text(0)->setText("kept");
-    ModalAnswer answer = ModalAnswer::press(QMessageBox::Yes);
-    EXPECT_TRUE(tab->AskSaveOnClose());
-    EXPECT_EQ(answer.text(), QString::fromUtf8("Salvar alteração?"));
+    EXPECT_TRUE(tab->HasUnsavedChanges());
+    tab->Save();
+    EXPECT_FALSE(tab->HasUnsavedChanges());
     EXPECT_NE(read("Tela_Grafica_0.cfg").find("MSG=[00,kept];"), std::string::npos);
+}
+
+// Choosing a file with the keyboard loads it as a click does, so "Salvar" never writes the
+// rows of one file into another.
+TEST_F(MessageTabTest, KeyboardChoiceLoadsTheFileBeforeItCanBeSaved) {
+    write("Tela_Grafica_1.cfg", "[Arquivo Base]\r\nMSG=[00,um];\r\n[Texto0]\r\nX=5\r\n");
+    write("Tela_Grafica_2.cfg", "[Arquivo Base]\r\nMSG=[00,dois];\r\n[Texto0]\r\nX=9\r\n");
+    open();
+    auto* list = find<QListWidget>("flbArquivoCFG");
+    choose("flbArquivoCFG", "Tela_Grafica_1.cfg");
+    EXPECT_EQ(text(0)->text(), "um");
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentItem()->text(), "Tela_Grafica_2.cfg");
+    EXPECT_EQ(text(0)->text(), "dois");
+    EXPECT_EQ(box("edX", 0)->text(), "9");
+    click("sbEdit");
+    click("sbSalvar");
+    EXPECT_NE(read("Tela_Grafica_2.cfg").find("MSG=[00,dois];"), std::string::npos);
+    EXPECT_NE(read("Tela_Grafica_2.cfg").find("X=9"), std::string::npos);
+    EXPECT_EQ(read("Tela_Grafica_1.cfg"), "[Arquivo Base]\r\nMSG=[00,um];\r\n[Texto0]\r\nX=5\r\n");
+
+    // A click on the file already chosen loads it again: the rows leave the editing state.
+    click("sbEdit");
+    text(0)->setText("changed");
+    choose("flbArquivoCFG", "Tela_Grafica_2.cfg");
+    EXPECT_EQ(text(0)->text(), "dois");
+    EXPECT_FALSE(text(0)->isEnabled());
+}
+
+TEST_F(MessageTabTest, KeyboardChoiceOfAPictureIsWhatThePreviewShowsAndSaveWrites) {
+    QImage black(128, 64, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString(folder.file("Telas/A.bmp")), "BMP"));
+    QImage white(128, 64, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(QString::fromStdString(folder.file("Telas/B.bmp")), "BMP"));
+    open();
+    click("sbNovo");
+    choose("flbArquivoBMP", "A.bmp");
+    EXPECT_EQ(count(Black), 128 * 64);
+    QTest::keyClick(find<QListWidget>("flbArquivoBMP"), Qt::Key_Down);
+    EXPECT_EQ(count(Olive), 128 * 64) << "the preview shows B.bmp";
+    click("sbSalvar");
+    EXPECT_NE(read("Tela_Grafica_0.cfg").find("B.bmp"), std::string::npos);
+}
+
+// A value in quotes is read without one pair of them, and saved so that it reads the same.
+TEST_F(MessageTabTest, LoadAndSaveWithNoEditKeepsWhatTheReaderSees) {
+    const std::string file = "[Arquivo Base]\r\nMSG=[00,\"x\"];\r\n\r\n"
+                             "[Texto0]\r\nLen=3\r\nX=1\r\nY=1\r\nSize=10\r\nStyle=0\r\n"
+                             "Fonte=\"\"Liberation Sans\"\"\r\n\r\n";
+    write("Tela_Grafica_0.cfg", file);
+    open();
+    for (int round = 0; round < 2; ++round) {
+        choose("flbArquivoCFG", "Tela_Grafica_0.cfg");
+        EXPECT_EQ(find<QComboBox>("cbFonte0")->currentText(), "\"Liberation Sans\"");
+        click("sbEdit");
+        click("sbSalvar");
+        EXPECT_EQ(read("Tela_Grafica_0.cfg"), file) << "round " << round;
+    }
+}
+
+// The style lists take no typed text: a style is one of the four items, or none.
+TEST_F(MessageTabTest, StyleListTakesNoTypedText) {
+    open();
+    click("sbNovo");
+    text(0)->setText("x");
+    auto* style = find<QComboBox>("cbEstilo0");
+    QTest::keyClicks(style, "Sublinhado");
+    QTest::keyClick(style, Qt::Key_Return);
+    EXPECT_EQ(style->count(), 4);
+    click("sbSalvar");
+    const std::string saved = read("Tela_Grafica_0.cfg");
+    EXPECT_EQ(saved.find("Style=4"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Style=0"), std::string::npos) << saved;
+}
+
+// The number boxes run to 130 (X) and 100 (size): three digits show whole.
+TEST_F(MessageTabTest, NumberBoxesShowThreeDigits) {
+    open();
+    click("sbNovo");
+    for (const char* kind : {"edX", "edY", "edTamanho"}) {
+        QLineEdit* edit = box(kind, 0);
+        edit->setText("130");
+        const int room = edit->contentsRect().width() - 4; // a line edit's margins
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance("130")) << kind;
+    }
+}
+
+// The font box offers the faces under the names the renderer draws them by, so the saved
+// Fonte draws the chosen face on the preview and the terminal alike.
+TEST_F(MessageTabTest, FontBoxOffersNamesThatDrawTheirFace) {
+    open();
+    auto* fonts = find<QComboBox>("cbFonte0");
+    ASSERT_GT(fonts->count(), 0);
+    FontCache cache;
+    for (int i = 0; i < fonts->count(); ++i) {
+        const QString name = fonts->itemText(i);
+        EXPECT_FALSE(name.contains(QLatin1Char('['))) << name.toStdString();
+        EXPECT_EQ(cache.Family(win1252::fromUnicode(name)), name) << name.toStdString();
+    }
+}
+
+// The buttons of the page are captioned from their hints in the language in force, and no
+// heading of the rows runs into the next one.
+TEST_F(MessageTabTest, ButtonsSpeakTheLanguageAndHeadingsStayApart) {
+    language::CreateLanguageFolder(folder.path());
+    MessageTables tables;
+    language::LoadLanguage(folder.path(), 11, tables);
+    open();
+    QWidget window;
+    window.setObjectName(QStringLiteral("fmConfiguracao"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(tab.get());
+    language::ApplyLanguage(window, folder.path(), 11);
+    const std::pair<const char*, const char*> captions[] = {
+        {"sbNovo", "Nuevo"},       {"sbEdit", "Editar"},       {"sbSalvar", "Guardar"},
+        {"sbExcluir", "Eliminar"}, {"sbFonte", "Caja Fuente"}, {"sbLimparCampo", "Borrar Textos"},
+    };
+    for (const auto& [name, caption] : captions) {
+        EXPECT_EQ(find<QToolButton>(name)->text(), QString::fromUtf8(caption)) << name;
+    }
+    window.resize(1024, 768);
+    window.show();
+    QApplication::processEvents();
+    const char* headings[] = {"lbTexto", "lbX", "lbY", "lbTamanho", "lbFonte", "lbEstilo"};
+    for (std::size_t i = 0; i + 1 < std::size(headings); ++i) {
+        auto* label = find<QLabel>(headings[i]);
+        auto* next = find<QLabel>(headings[i + 1]);
+        const int textEnd = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_LT(textEnd, next->x()) << headings[i] << " runs into " << headings[i + 1];
+    }
+    tab->setParent(nullptr);
 }
 
 // The editor composing a screen over a background, next to the same screen as a terminal

@@ -1,6 +1,8 @@
 #include "gui/configuration/ProductTableViewer.h"
+#include "language/LanguageFiles.h"
 #include "search/ProductGrid.h"
 #include "search/ProductGridModel.h"
+#include "search/TableFile.h"
 
 #include "support/ModalAnswer.h"
 #include "support/TempFolder.h"
@@ -24,10 +26,7 @@ const std::string Header = "C\xF3"
                            "digo;Descri\xE7\xE3o;Pre\xE7o;";
 
 MessageTables PortugueseTexts() {
-    MessageTables texts;
-    texts.MessageBoxCaption[0] = "Aviso";
-    texts.MessageBoxText[6] = "Substituir arquivo?";
-    return texts;
+    return language::BuiltInMessageTables(language::Portuguese);
 }
 
 // Runs the event loop until done() holds (Timer1's 1000 ms poll is called directly, so a
@@ -219,6 +218,30 @@ TEST_F(Viewer, MissingTableRunsOpenFileAndStopsWhenItGivesNoFile) {
     EXPECT_EQ(grid().SavedLine(1), "9;Z;1;");
 }
 
+// A table past a limit is refused with a message that names the file and the limit, and
+// the progress bar is left empty (an empty range would be drawn as a busy bar for ever).
+TEST_F(Viewer, ARefusedOrEmptyTableLeavesNoBusyBarAndSaysWhy) {
+    auto* progress = control<QProgressBar>("ProgressBar1");
+    Load("vazia.txt", "");
+    EXPECT_GT(progress->maximum(), progress->minimum()) << "an empty table";
+    EXPECT_EQ(progress->value(), progress->minimum());
+
+    const std::string tooMany(search::TableFile::MaxLines + 1, '\n');
+    {
+        ModalAnswer answer = ModalAnswer::press(QMessageBox::Ok);
+        Load("muitas.txt", tooMany);
+        ASSERT_TRUE(RunUntil([&] { return answer.count() == 1; }, 10000));
+        EXPECT_EQ(answer.title(), "Aviso");
+        EXPECT_TRUE(answer.text().contains(QString::fromStdString(folder.file("muitas.txt"))))
+            << answer.text().toStdString();
+        EXPECT_TRUE(answer.text().contains("4194304")) << answer.text().toStdString();
+    }
+    EXPECT_GT(progress->maximum(), progress->minimum()) << "a refused table";
+    EXPECT_EQ(progress->value(), progress->minimum());
+    EXPECT_FALSE(control<QPushButton>("btnCancelaLoad")->isVisibleTo(&viewer()));
+    EXPECT_EQ(grid().rowCount(), 2u) << "the grid keeps its reset";
+}
+
 std::string ManyLines(const char* prefix, int count) {
     std::string bytes;
     for (int n = 0; n < count; ++n) {
@@ -239,6 +262,8 @@ TEST_F(Viewer, CancelKeepsTheFilledRowsAndDisablesSave) {
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_TRUE(control<QTimer>("Timer1")->isActive());
     auto* progress = control<QProgressBar>("ProgressBar1");
+    // The worker counts the lines, then the progress runs to their number.
+    ASSERT_TRUE(RunUntil([&] { return progress->maximum() != 1; }));
     EXPECT_EQ(progress->maximum(), 200000);
     ASSERT_TRUE(RunUntil([&] { return progress->value() >= 500; }));
 

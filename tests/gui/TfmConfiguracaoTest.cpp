@@ -6,6 +6,8 @@
 #include "gui/configuration/UdpTab.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
+#include "search/ProductGrid.h"
+#include "search/ProductGridModel.h"
 #include "settings/NetworkSetup.h"
 #include "settings/SettingsFile.h"
 #include "support/FileSizeLimit.h"
@@ -340,6 +342,24 @@ TEST_F(ConfigurationWindow, SavingTheTextSearchWithTheChooserCancelledStillSaves
     EXPECT_EQ(combo("cbTipoDoArquivo")->currentIndex(), 0);
 }
 
+// The settings file is Windows-1252: a table whose name it cannot spell would be stored as
+// "????.txt" and never found, so it is refused with a message.
+TEST_F(ConfigurationWindow, ATableNameOutsideWindows1252IsRefused) {
+    open();
+    chosenFile = QString::fromStdString(folder.file("tabela.txt"));
+    tab().sbOpenFile->click();
+    chosenFile = QString::fromStdString(folder.file("\xd0\xa6\xd0\xb5\xd0\xbd\xd1\x8b.txt"));
+    {
+        ModalAnswer box = ModalAnswer::press(QMessageBox::Ok);
+        tab().sbOpenFile->click();
+        ASSERT_EQ(box.count(), 1);
+        EXPECT_EQ(box.title(), "Aviso");
+        EXPECT_TRUE(box.text().contains(QString::fromUtf8("\xd0\xa6\xd0\xb5\xd0\xbd\xd1\x8b.txt")))
+            << box.text().toStdString();
+    }
+    EXPECT_EQ(tab().edTabelaProduto->text(), "tabela.txt") << "the table held before stays";
+}
+
 TEST_F(ConfigurationWindow, ChoosingATableShowsItsNameAndEmptiesTheURLAndThePort) {
     open();
     edit("edPSQ_Externa")->setText("5050");
@@ -645,6 +665,60 @@ TEST_F(ConfigurationWindow, FitsA1024x768ScreenInEveryLanguage) {
             c->grab().save(
                 QDir(shots).filePath(QStringLiteral("config-database-%1.png").arg(language)));
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The screen editor and the product table viewer at 1024x768 in every language: the editor
+// needs no more than the screen's width, the table shows in the viewer's grid, and the
+// editor's buttons speak the language. With PLINVARD_SCREENSHOTS set to a folder, each page
+// is saved there as a PNG ("editor-pt.png", "viewer-en.png" ...).
+TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
+    folder.write("tabela.txt", "7891000100103;ARROZ TIPO 1 5KG;1990;OFERTA\r\n"
+                               "7891000200200;FEIJAO CARIOCA 1KG;799;\r\n");
+    QDir().mkpath(QString::fromStdString(folder.file("Telas")));
+    folder.write("Telas/Tela_Grafica_0.cfg",
+                 "[Arquivo Base]\r\nMSG=[00,OFERTA];[01,R$ 130];\r\n[Texto0]\r\nX=20\r\nY=4\r\n"
+                 "Size=16\r\nStyle=1\r\nFonte=Liberation Sans\r\n[Texto1]\r\nX=130\r\nY=30\r\n"
+                 "Size=100\r\nStyle=0\r\nFonte=DejaVu Serif\r\n");
+    const QByteArray shots = qgetenv("PLINVARD_SCREENSHOTS");
+    const std::pair<int, const char*> languages[] = {{9, "pt"}, {10, "en"}, {11, "es"}};
+    const char* const newCaption[] = {"Novo", "New", "Nuevo"};
+    int n = 0;
+    for (const auto& [code, name] : languages) {
+        window->LanguageSwitch(code);
+        TfmConfiguracao* c = open();
+        c->resize(1024, 768);
+        EXPECT_LE(c->TabSheet2->minimumSizeHint().width(), 1024 - 16) << name;
+        EXPECT_EQ(c->findChild<QToolButton*>("sbNovo")->text(), newCaption[n++]) << name;
+
+        c->PageControl1->setCurrentIndex(0);
+        c->Viewer->SetTablePath(QString::fromStdString(folder.file("tabela.txt")));
+        c->findChild<QPushButton*>("btnAbrirArquivo")->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                c->Viewer->Timer1Timer();
+                return !c->Viewer->Loading();
+            },
+            10000));
+        EXPECT_EQ(c->Viewer->model().grid().SavedLine(2), "7891000200200;FEIJAO CARIOCA 1KG;799;;");
+        if (!shots.isEmpty()) {
+            QTest::qWait(50); // the layouts follow the new captions
+            EXPECT_TRUE(c->grab().save(shots + "/viewer-" + name + ".png"));
+        }
+        c->PageControl1->setCurrentIndex(1);
+        auto* list = c->findChild<QListWidget*>("flbArquivoCFG");
+        list->setCurrentRow(
+            list->row(list->findItems("Tela_Grafica_0.cfg", Qt::MatchExactly).front()));
+        EXPECT_EQ(c->findChild<QLineEdit*>("edTexto1")->text(), "R$ 130") << name;
+        if (!shots.isEmpty()) {
+            QTest::qWait(50);
+            EXPECT_TRUE(c->grab().save(shots + "/editor-" + name + ".png"));
+        }
+        c->close();
     }
 }
 

@@ -89,7 +89,8 @@ TEST_F(LanguageFolder, BuiltInFilesSpellKeysAndKeepBlanksAsEachLanguageWritesThe
               std::string::npos);
     // Sections follow each other with one empty line, and the file ends with one CR LF.
     EXPECT_NE(pt.find("Sair;\r\n\r\n[fmPrincipal.Text]\r\n"), std::string::npos);
-    EXPECT_TRUE(es.ends_with("18=Reiniciar la aplicaci\xf3n\r\n"));
+    EXPECT_NE(es.find("\r\n18=Reiniciar la aplicaci\xf3n\r\n19="), std::string::npos);
+    EXPECT_TRUE(es.ends_with("con otro nombre.\r\n"));
     EXPECT_FALSE(es.ends_with("\r\n\r\n"));
 }
 
@@ -176,6 +177,18 @@ TEST_F(LanguageFolder, AKeyMissingOnTheFirstLoadLeavesTheEntryEmpty) {
     EXPECT_EQ(tables.MessageBoxText[0], "Only this");
     EXPECT_EQ(tables.MessageBoxText[16], "");
     EXPECT_EQ(tables.ObjectText[0], "");
+}
+
+TEST_F(LanguageFolder, AFileWrittenBeforeTheAddedTextsGetsThemFromItsLanguage) {
+    storeLanguage("10");
+    folder.write("Language/English.ini", "[MessageBox.Text]\r\n0=Only this\r\n20=Mine %s %d\r\n");
+    load();
+    EXPECT_EQ(tables.MessageBoxText[16], "") << "the original texts keep the file's rule";
+    EXPECT_EQ(tables.MessageBoxText[20], "Mine %s %d") << "the file's own text wins";
+    EXPECT_EQ(tables.MessageBoxText[message::NoImageEditor],
+              language::BuiltInMessageTables(10).MessageBoxText[message::NoImageEditor]);
+    EXPECT_EQ(tables.MessageBoxText[message::NoImageEditor].rfind("The picture was created", 0),
+              0u);
 }
 
 TEST(LanguageFilesWithoutFolder, NothingIsWrittenAndTheTablesKeepTheirTexts) {

@@ -120,6 +120,50 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\r\nK=3\r\nk=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the writer writes, the reader gives back: the reader drops blanks around a value and
+// one pair of enclosing quotes, so a load and save with no edit changes nothing it sees.
+TEST(ProfileFile, WrittenValueReadsBackAsWritten) {
+    const char* const values[] = {
+        "Telas/Tela1.bmp",
+        "\"Telas/Tela1.bmp\"",
+        "\"\"Telas/Tela1.bmp\"\"",
+        "'x'",
+        "\"x'",
+        "\"\"",
+        "\"",
+        "\"open",
+        "close\"",
+        "a \"b\" c",
+        "  spaced  ",
+        " ",
+        "R$ ",
+        "",
+    };
+    for (const char* value : values) {
+        ProfileFile file = ProfileFile::fromBytes("[A]\r\nk=old\r\n");
+        file.writeString("A", "k", value);
+        const ProfileFile again = ProfileFile::fromBytes(file.toBytes());
+        EXPECT_EQ(again.readString("A", "k", "<none>"), value) << file.toBytes();
+    }
+    // A plain value keeps its bytes; only the first line is read back, the line break after
+    // it is written as given.
+    ProfileFile file = ProfileFile::fromBytes("");
+    file.writeString("A", "plain", "Arial");
+    file.writeString("A", "broken", "\"Arial\"\r\n");
+    EXPECT_EQ(file.toBytes(), "[A]\r\nplain=Arial\r\nbroken=\"\"Arial\"\"\r\n\r\n");
+}
+
+TEST(ProfileFile, QuotedValueSurvivesRepeatedLoadAndSave) {
+    TempFolder folder;
+    folder.write("t.cfg", "[Arquivo Base]\r\nArquivo=\"\"Telas/Tela1.bmp\"\"\r\n");
+    const std::string path = folder.file("t.cfg");
+    for (int round = 0; round < 3; ++round) {
+        const std::string seen = ReadProfileString(path, "Arquivo Base", "Arquivo", "");
+        ASSERT_EQ(seen, "\"Telas/Tela1.bmp\"") << "round " << round;
+        ASSERT_TRUE(WriteProfileString(path, "Arquivo Base", "Arquivo", seen));
+    }
+}
+
 TEST(ProfileFile, DeleteKeyRemovesOnlyTheFirstMatchingLine) {
     const char* const before = "[A]\r\nK=1\r\n\r\n[b]\r\nk = 2\r\nK=3\r\nL=4\r\n";
     const char* const after = "[A]\r\nK=1\r\n\r\n[b]\r\nK=3\r\nL=4\r\n";

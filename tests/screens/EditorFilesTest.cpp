@@ -1,4 +1,5 @@
 #include "screens/EditorFiles.h"
+#include "screens/BackgroundPicture.h"
 
 #include "screens/Pictures.h"
 #include "screens/ScreenFolder.h"
@@ -199,16 +200,21 @@ TEST(CreateNewPicture, SavesTheFirstFreeNumberedPicture) {
     const QImage picture(QString::fromStdString(*path));
     ASSERT_EQ(picture.size(), QSize(128, 64));
     int black = 0;
+    int grey = 0;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 128; ++x) {
-            const bool dark = qGray(picture.pixel(x, y)) < 128;
+            const QRgb dot = picture.pixel(x, y) | 0xFF000000u;
+            const bool dark = dot == 0xFF000000u;
             black += dark ? 1 : 0;
+            grey += dark || dot == 0xFFFFFFFFu ? 0 : 1;
             if (dark) {
                 EXPECT_TRUE(x >= 20 && y >= 14) << "text starts at (20,14): " << x << "," << y;
             }
         }
     }
     EXPECT_GT(black, 40) << "the two texts are drawn";
+    EXPECT_EQ(grey, 0) << "a background of one bit: every dot black or white";
+    EXPECT_NO_THROW(screens::ReadBackgroundBmp(*path)) << "the renderer reads it";
 
     for (int n = 3; n <= 19; ++n) {
         folder.write("Tela" + std::to_string(n) + ".bmp", "");

@@ -1,6 +1,9 @@
 #include "screens/FontCache.h"
 
+#include "platform/Win1252.h"
+
 #include <QFontDatabase>
+#include <QSet>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,31 @@ TEST(FontCache, DefaultAndMissingFacesFallBackToTheDefaultFace) {
     EXPECT_EQ(fonts.Family("Default "), fallback) << "not installed either";
     if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) {
         EXPECT_EQ(fonts.Family("DejaVu Sans"), QStringLiteral("DejaVu Sans"));
+    }
+}
+
+// The names the screen editor offers are the names that draw their own face, and a name
+// saved with its foundry (as Qt lists a family of two foundries) draws the family too.
+TEST(FontCache, OfferedFamiliesDrawThemselves) {
+    const QStringList families = FontCache::Families();
+    ASSERT_TRUE(families.contains(QString::fromLatin1(FontCache::DefaultFace)));
+    FontCache fonts;
+    for (const QString& family : families) {
+        EXPECT_FALSE(family.contains(QLatin1Char('['))) << family.toStdString();
+        EXPECT_EQ(fonts.Family(family.toStdString()), family) << family.toStdString();
+    }
+    EXPECT_EQ(families.size(), QSet<QString>(families.begin(), families.end()).size());
+    const QString other = QStringLiteral("DejaVu Serif");
+    if (families.contains(other)) {
+        EXPECT_EQ(fonts.Family("DejaVu Serif [PfEd]"), other);
+    }
+    // The names Qt gives a family found in two foundries, as a font dialog returns them.
+    for (const QString& listed : QFontDatabase::families()) {
+        const qsizetype open = listed.indexOf(QLatin1String(" ["));
+        if (open > 0) {
+            EXPECT_EQ(fonts.Family(win1252::fromUnicode(listed)), listed.left(open))
+                << listed.toStdString();
+        }
     }
 }
 

@@ -130,3 +130,31 @@ TEST(ProductGridCut, EndsAtTheFirstRowWithAnEmptyFirstCell) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows packed off the window's thread land as SetRow would put them: only the grid's
+// columns kept, an empty row empty, nothing past the last row.
+TEST(ProductGridBatch, PutsRowsAsSetRowWould) {
+    search::ProductGrid grid;
+    grid.SetSize(2, 4);
+    search::RowBatch batch(1);
+    batch.Add({"1", "A", "extra"}, grid.columnCount());
+    batch.Add({"", ""}, grid.columnCount());
+    batch.Add({"3"}, grid.columnCount());
+    batch.Add({"4", "past the last row"}, grid.columnCount());
+    grid.PutBatch(batch);
+    EXPECT_EQ(grid.SavedLine(1), "1;A;");
+    EXPECT_FALSE(grid.rowFilled(2));
+    EXPECT_EQ(grid.SavedLine(3), "3;;");
+    EXPECT_EQ(grid.rowCount(), 4u);
+    // A record larger than a block of the grid gets a block of its own.
+    search::RowBatch big(2);
+    const std::string cell(3 << 20, 'x');
+    big.Add({cell, "B"}, grid.columnCount());
+    grid.PutBatch(big);
+    EXPECT_EQ(grid.cell(2, 0), cell);
+    EXPECT_EQ(grid.cell(1, 1), "A") << "earlier rows stay where they were";
+}
+
+} // namespace

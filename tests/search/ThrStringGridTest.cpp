@@ -1,4 +1,5 @@
 #include "search/ThrStringGrid.h"
+#include "support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,31 +11,45 @@
 
 namespace {
 
-std::shared_ptr<const search::TableLines> Table(int lines, bool finalSemicolon) {
+// A table file of lines lines of three fields each, in a folder that lives as long as the
+// test program.
+std::string Table(int lines, bool finalSemicolon) {
+    static TempFolder folder;
     std::string bytes;
     for (int n = 0; n < lines; ++n) {
         bytes += std::to_string(n) + ";P" + std::to_string(n) + ";9" + (finalSemicolon ? ";" : "");
         bytes += "\r\n";
     }
-    return std::make_shared<const search::TableLines>(std::move(bytes));
+    const std::string name = "t" + std::to_string(lines) + (finalSemicolon ? "s" : "") + ".txt";
+    folder.write(name, bytes);
+    return folder.file(name);
 }
 
 // Records what the worker hands over, and on which thread it runs.
 class Recorder : public search::ThrStringGrid::Target {
 public:
+    void SetProgressMaximum(std::size_t lines) override {
+        check();
+        maxima.push_back(lines);
+    }
     void SetGridSize(std::size_t columns, std::size_t rows) override {
         check();
         sizes.push_back({columns, rows});
+        grid.SetSize(columns, rows);
     }
-    void FillLines(std::size_t first, std::size_t count, std::string_view suffix) override {
+    void PutRows(const search::RowBatch& rows) override {
         check();
-        EXPECT_EQ(first, filled) << "lines are handed over in order, none twice";
-        filled += count;
-        suffixes.emplace_back(suffix);
+        EXPECT_EQ(rows.firstRow(), filled + 1) << "lines are handed over in order, none twice";
+        grid.PutBatch(rows);
+        filled += rows.size();
         ++handOvers;
         if (stopAt != 0 && filled >= stopAt) {
             worker->Stop();
         }
+    }
+    void LoadRefused(const search::TableFile::Count& count) override {
+        check();
+        refusals.push_back(count.refusal);
     }
     void SetCurrentRow(std::size_t row) override {
         check();
@@ -45,10 +60,12 @@ public:
         ++ended;
     }
 
+    std::vector<std::size_t> maxima;
     std::vector<std::pair<std::size_t, std::size_t>> sizes;
+    search::ProductGrid grid;
     std::size_t filled = 0;
     std::size_t handOvers = 0;
-    std::vector<std::string> suffixes;
+    std::vector<search::TableFile::Refusal> refusals;
     std::vector<std::size_t> currentRows;
     int ended = 0;
     std::size_t stopAt = 0;
@@ -87,10 +104,12 @@ TEST_P(ThrStringGridBatches, HandsOverEveryLineAndMovesTheCurrentRowEvery1001) {
     search::ThrStringGrid worker(Table(2500, false), target, GetParam().batch);
     ASSERT_TRUE(WaitFinished(worker));
     EXPECT_FALSE(target.offThread) << "every hand-over runs on the user-interface thread";
+    EXPECT_EQ(target.maxima, std::vector<std::size_t>{2500});
     EXPECT_EQ(target.sizes, (std::vector<std::pair<std::size_t, std::size_t>>{{3, 2501}}));
     EXPECT_EQ(target.filled, 2500u);
     EXPECT_EQ(target.handOvers, GetParam().handOvers);
-    EXPECT_EQ(target.suffixes.front(), ";") << "the first line has no final \";\"";
+    EXPECT_EQ(target.grid.SavedLine(1), "0;P0;9;");
+    EXPECT_EQ(target.grid.SavedLine(2500), "2499;P2499;9;") << "every row, the last too";
     EXPECT_EQ(target.currentRows, GetParam().currentRows);
     EXPECT_EQ(target.ended, 1);
 }
@@ -106,7 +125,19 @@ TEST(ThrStringGrid, FirstLineEndingWithSemicolonNeedsNoSuffix) {
     search::ThrStringGrid worker(Table(3, true), target, 1);
     ASSERT_TRUE(WaitFinished(worker));
     EXPECT_EQ(target.sizes.at(0).first, 3u);
-    EXPECT_EQ(target.suffixes, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(target.grid.SavedLine(3), "2;P2;9;") << "no empty fourth field";
+}
+
+TEST(ThrStringGrid, ARefusedTableIsOnlyReported) {
+    TempFolder folder;
+    Recorder target;
+    search::ThrStringGrid worker(folder.file("falta.txt"), target, 1);
+    ASSERT_TRUE(WaitFinished(worker));
+    EXPECT_EQ(target.refusals,
+              std::vector<search::TableFile::Refusal>{search::TableFile::Refusal::Unreadable});
+    EXPECT_TRUE(target.maxima.empty());
+    EXPECT_TRUE(target.sizes.empty());
+    EXPECT_EQ(target.ended, 0);
 }
 
 TEST(ThrStringGrid, StopEndsTheLoadAfterTheRunningHandOver) {
@@ -124,8 +155,9 @@ TEST(ThrStringGrid, StopEndsTheLoadAfterTheRunningHandOver) {
 
 TEST(ThrStringGrid, AnEmptyTableOnlyEndsTheLoad) {
     Recorder target;
-    search::ThrStringGrid worker(std::make_shared<const search::TableLines>(), target, 1);
+    search::ThrStringGrid worker(Table(0, false), target, 1);
     ASSERT_TRUE(WaitFinished(worker));
+    EXPECT_EQ(target.maxima, std::vector<std::size_t>{0});
     EXPECT_TRUE(target.sizes.empty());
     EXPECT_EQ(target.filled, 0u);
     EXPECT_EQ(target.ended, 1);

@@ -146,11 +146,12 @@ TEST_F(AgainstServer, ScaleSetsTheSizeOfADot) {
 }
 
 // A stand-in server whose timing the test sets: it greets, sends its standby picture after
-// standbyMs (never when negative), and answers a code with answer.
+// standbyMs (never when negative) and again every repeatMs (when above 0), as a rotation of
+// one standby screen does, and answers a code with answer (nothing when it is empty).
 class FakeServer {
 public:
-    FakeServer(int standbyMs, QByteArray answer)
-        : standbyMs_(standbyMs), answer_(std::move(answer)) {
+    FakeServer(int standbyMs, QByteArray answer, int repeatMs = 0)
+        : standbyMs_(standbyMs), repeatMs_(repeatMs), answer_(std::move(answer)) {
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
     }
@@ -168,7 +169,7 @@ private:
             const QByteArray bytes = socket->readAll();
             keyBeforeStandby_ = keyBeforeStandby_ || !standbySent_;
             keys_ += bytes;
-            if (keys_.endsWith('\r')) {
+            if (keys_.endsWith('\r') && !answer_.isEmpty()) {
                 socket->write(answer_);
             }
         });
@@ -176,12 +177,20 @@ private:
             QTimer::singleShot(standbyMs_, socket, [this, socket] {
                 standbySent_ = true;
                 socket->write(fixtures::Command(fixtures::Checkerboard()));
+                if (repeatMs_ > 0) {
+                    auto* rotation = new QTimer(socket);
+                    QObject::connect(rotation, &QTimer::timeout, socket, [socket] {
+                        socket->write(fixtures::Command(fixtures::Checkerboard()));
+                    });
+                    rotation->start(repeatMs_);
+                }
             });
         }
     }
 
     QTcpServer server_;
     int standbyMs_;
+    int repeatMs_;
     QByteArray answer_;
     bool standbySent_ = false;
     bool keyBeforeStandby_ = false;
@@ -211,12 +220,51 @@ TEST(AgainstFakeServer, SendsTheCodeAfterTheFirstScreenAndTakesTheNextOne) {
     }
 }
 
-TEST(AgainstFakeServer, PrintsATextAnswerInsteadOfAPicture) {
+TEST(AgainstFakeServer, PrintsATextAnswerAndSaysSoWhenAPictureWasAskedFor) {
     FakeServer server(100, "\x1b[H\x1b[J\r\nPesquisa externa\r\nOff line");
+    const Outcome printed = Simulator(FakeArgs(server, {"--send", "7891"}));
+    EXPECT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    EXPECT_EQ(printed.out, "\nPesquisa externa\nOff line\n");
+
     const Outcome run =
         Simulator(FakeArgs(server, {"--send", "7891", "--png", "/nonexistent/x.png"}));
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_EQ(run.out, "\nPesquisa externa\nOff line\n");
+    EXPECT_TRUE(run.err.contains("the answer is text, not a picture")) << run.err.toStdString();
+}
+
+// A search that never answers leaves the terminal in its standby rotation: a standby screen
+// after the code is no answer, and the run fails at its time limit.
+TEST(AgainstFakeServer, TheStandbyRotationIsNoAnswer) {
+    FakeServer server(200, QByteArray(), 400);
+    const Outcome run = Simulator(FakeArgs(server, {"--send", "1", "--ascii", "--timeout", "2"}));
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << "no standby picture passed off as the answer";
+    EXPECT_TRUE(run.err.contains("no answer from 127.0.0.1:")) << run.err.toStdString();
+    EXPECT_EQ(server.keys(), "1\r");
+}
+
+// Several codes go out one after the other on one connection; each answer is printed with
+// its time, and --png names a file per code.
+TEST(AgainstFakeServer, SeveralCodesOnOneConnection) {
+    const QByteArray answer = fixtures::Command(fixtures::TextScreen());
+    FakeServer server(100, answer, 300);
+    TempFolder folder;
+    folder.write("codes.txt", "333\r\n\r\n444\n");
+    const QString png = QString::fromStdString(folder.file("answer.png"));
+    const Outcome run = Simulator(
+        FakeArgs(server, {"--send", "111", "--send", "222", "--codes",
+                          QString::fromStdString(folder.file("codes.txt")), "--png", png}));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(server.keys(), "111\r222\r333\r444\r");
+    const DisplayDots expected = fixtures::ExpectedDots(fixtures::TextScreen(), screens::White);
+    for (const char* code : {"111", "222", "333", "444"}) {
+        EXPECT_TRUE(run.out.contains(QByteArray("== ") + code + " (")) << code;
+        const QImage picture(
+            QString::fromStdString(folder.file(std::string("answer-") + code + ".png")));
+        ASSERT_FALSE(picture.isNull()) << code;
+        EXPECT_EQ(DotsFromPicture(picture, 4), expected) << code;
+    }
 }
 
 TEST(AgainstFakeServer, FailsClearlyWithoutAnAnswerOrAServer) {
@@ -241,8 +289,8 @@ TEST(AgainstFakeServer, FailsClearlyWithoutAnAnswerOrAServer) {
 TEST(CommandLine, HelpNamesTheOptions) {
     const Outcome help = Simulator({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option :
-         {"--host", "--port", "--from", "--send", "--png", "--ascii", "--scale", "--timeout"}) {
+    for (const char* option : {"--host", "--port", "--from", "--send", "--codes", "--png",
+                               "--ascii", "--scale", "--timeout"}) {
         EXPECT_TRUE(help.out.contains(option)) << option;
     }
 }

@@ -3,9 +3,11 @@
 #include "DotsPicture.h"
 #include "Fixtures.h"
 #include "support/Loopback.h"
+#include "support/TempFolder.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -100,6 +102,41 @@ TEST_F(Window, SendsKeysOneByOneAndAScanAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return server.received.endsWith('\r'); }));
     EXPECT_EQ(server.received, QByteArray("7891000100103\r"));
     EXPECT_TRUE(window.scanBox()->text().isEmpty());
+}
+
+// After a scan the window tells how long the answer took, shows the bytes that came since
+// in hexadecimal, and saves the display as a picture.
+TEST_F(Window, ShowsTheAnswerTimeItsBytesAndSavesThePicture) {
+    ASSERT_TRUE(server.waitConnections(1));
+    const QByteArray standby = fixtures::Command(fixtures::Checkerboard());
+    server.last()->write(standby);
+    ASSERT_TRUE(WaitUntil([&] { return window.screen().showsPicture(); }));
+    window.scan(QStringLiteral("7891"));
+    EXPECT_TRUE(window.rawBytes()->toPlainText().isEmpty());
+    server.last()->write(standby); // the standby screen again: no answer yet
+    Pump(100);
+    EXPECT_FALSE(window.answerTime()->text().contains("Answered")) << "the same picture again";
+    const QByteArray answer = fixtures::Command(fixtures::TextScreen());
+    server.last()->write(answer);
+    const DisplayDots expected = fixtures::ExpectedDots(fixtures::TextScreen(), screens::White);
+    ASSERT_TRUE(WaitUntil([&] { return window.screen().dots() == expected; }));
+    EXPECT_TRUE(window.answerTime()->text().startsWith("Answered in "))
+        << window.answerTime()->text().toStdString();
+    EXPECT_TRUE(
+        window.rawBytes()->toPlainText().endsWith(QString::fromLatin1(answer.right(8).toHex(' '))));
+
+    TempFolder folder;
+    const QString file = QString::fromStdString(folder.file("shown.png"));
+    ASSERT_TRUE(window.savePicture(file));
+    const QImage saved(file);
+    ASSERT_EQ(saved.size(), QSize(128 * 3, 64 * 3));
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            ASSERT_EQ(saved.pixelColor(3 * x + 1, 3 * y + 1) == QColor(dotspicture::Dot),
+                      expected.at(x, y))
+                << x << "," << y;
+        }
+    }
 }
 
 TEST_F(Window, ConnectsAgainWhenTheServerGoesAway) {

@@ -4,6 +4,8 @@
 #include "terminal/AnswerFormat.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -233,6 +235,47 @@ TEST(TerminalServer, PortInUseFailsToStart) {
     TerminalService service(folder.path());
     EXPECT_FALSE(service.Start());
     EXPECT_FALSE(service.server().isListening());
+}
+
+// A setting that is no port (outside 0 to 65535) is said in the log, and the server keeps
+// the last port of the settings that was one.
+TEST(TerminalServer, APortSettingThatIsNoPortKeepsTheLastGoodOne) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
+    const quint16 good = probe.serverPort();
+    probe.close();
+    TempFolder folder;
+    const auto settingsWithPort = [&](const std::string& port) {
+        folder.write("Configuracao.ini",
+                     "[Programa]\r\nPorta=" + port + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    };
+    // Before any port of the settings was one, there is none to keep: the server stays off.
+    settingsWithPort("-1");
+    TerminalService service(folder.path());
+    EXPECT_FALSE(service.Start());
+    EXPECT_FALSE(service.server().isListening());
+    const auto& first = service.connectionLog();
+    EXPECT_NE(std::find(first.begin(), first.end(), "Porta=-1 is not a port (1 to 65535)"),
+              first.end());
+
+    settingsWithPort(std::to_string(good));
+    service.Refresh();
+    ASSERT_TRUE(service.SwitchServersOn());
+    EXPECT_EQ(service.server().listeningPort(), good);
+    for (const char* bad : {"-1", "65536", "99999"}) {
+        service.SwitchServersOff();
+        settingsWithPort(bad);
+        service.Refresh();
+        ASSERT_TRUE(service.SwitchServersOn()) << bad;
+        EXPECT_EQ(service.server().listeningPort(), good) << bad;
+        EXPECT_EQ(service.settings().Porta, good) << bad;
+        service.Refresh(); // the log says it after every load
+        const auto& log = service.connectionLog();
+        const std::string said = std::string("Porta=") + bad +
+                                 " is not a port (1 to 65535): " + "the server keeps port " +
+                                 std::to_string(good);
+        EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << bad;
+    }
 }
 
 TEST(TerminalServer, MissingTableKeepsServersOffWithANotice) {

@@ -4,29 +4,26 @@
 #include "screens/EditorRows.h"
 
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class EditorPreview;
-class QAbstractSpinBox;
-class QAction;
+class EditorRowsPanel;
+class PreviewPane;
 class QCheckBox;
-class QComboBox;
-class QFontComboBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QMenu;
 class QSlider;
 class QToolButton;
+class ScreenFileLists;
 
-// The "Mensagem" page of the configuration window: ten editor rows, the preview with its
-// two trackbars, and the lists of background pictures and screen files of "Telas". The
-// rules (reading, writing, the preview) live in the screens library; this page shows them
-// and forwards the user's commands.
+// The "Mensagem" page of the configuration window, the screen editor: its buttons and the
+// commands on the files of "Telas", over three parts: the rows (EditorRowsPanel), the file
+// lists (ScreenFileLists) and the preview (PreviewPane). The rules (reading, writing,
+// drawing the preview) live in the screens library; this page shows them and forwards the
+// user's commands.
 class MessageTab : public QWidget {
     Q_OBJECT
 
@@ -42,12 +39,6 @@ public:
     // The language in force: its message texts, and the answer-screen names and language
     // that "Criar CFG padrão" writes.
     void LanguageChanged(int languageCode, const MessageTables& tables);
-    // The question when the window closes: when "Salvar" is enabled, asks whether to save
-    // and saves on Yes. True when it saved (the window then saves its settings too).
-    bool AskSaveOnClose();
-    // The panel of the page's buttons; the window may place it above its pages and show it
-    // only while this page is active.
-    QWidget* ButtonPanel() const;
     // Opens a new picture in the desktop's image editor; replaceable for tests.
     void SetPictureOpener(std::function<bool(const std::string&)> opener);
 
@@ -84,32 +75,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Row {
-        QLabel* number = nullptr;
-        QLineEdit* text = nullptr;
-        QAbstractSpinBox* x = nullptr;
-        QAbstractSpinBox* y = nullptr;
-        QAbstractSpinBox* size = nullptr;
-        QFontComboBox* font = nullptr;
-        QComboBox* style = nullptr;
-    };
-
-    void BuildControls();
-    void BuildEditorRows();
-    void FreeEditorRows();
-    void AttachRowEvents();
-    void EnableRows(bool on);
+    QWidget* BuildButtons();
+    QWidget* BuildScreenOptions();
+    void ConnectParts();
     void ResetRows(bool fill);
     void PutRows(const screens::editor::EditorRows& rows);
     screens::editor::EditorScreen ScreenFromRows() const;
-    void ShowRowLabel(int row, bool current);
-    void ShowTrackBars(bool on);
+    void ShowPreview();
     void ClearPictures();
-    void ChooseNone();
-    std::string ChosenCfgPath() const;
-    std::string ChosenBmpPath() const;
-    void ReadList(QListWidget* list, const char* extension);
-    bool Ask(int caption, int text, const std::string& name);
+    bool Ask(int caption, int text, const QString& name);
     void Warn(int text);
     QString Text(const std::string& bytes) const;
 
@@ -118,9 +92,10 @@ private:
     MessageTables tables_;
     std::function<bool(const std::string&)> openPicture_;
     std::unique_ptr<EditorPreview> preview_;
-    std::array<Row, screens::editor::RowCount> rows_{};
-    bool rowEventsAttached_ = false;
 
+    EditorRowsPanel* rows_ = nullptr;
+    PreviewPane* previewPane_ = nullptr;
+    ScreenFileLists* files_ = nullptr;
     QWidget* pnButtons = nullptr;
     QToolButton* sbNovo = nullptr;
     QToolButton* sbEdit = nullptr;
@@ -129,16 +104,6 @@ private:
     QToolButton* sbFonte = nullptr;
     QToolButton* sbMSPaint = nullptr;
     QToolButton* sbLimparCampo = nullptr;
-    QLabel* lbVisualizacao = nullptr;
-    QLabel* IMG_FULL = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    QSlider* TrackBar2 = nullptr;
-    QListWidget* flbArquivoBMP = nullptr;
-    QListWidget* flbArquivoCFG = nullptr;
     QCheckBox* cbTelaInvertida = nullptr;
     QLabel* lbDeletePlano = nullptr;
-    QMenu* pmExcluir = nullptr;
-    QAction* ExcluirArquivoCFG1 = nullptr;
-    QAction* CriarCFGpadro1 = nullptr;
-    QAction* ExcluirArquivoBMP1 = nullptr;
 };

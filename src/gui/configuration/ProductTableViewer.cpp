@@ -1,10 +1,11 @@
 #include "gui/configuration/ProductTableViewer.h"
 
+#include "language/LanguageValues.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "search/ProductGrid.h"
 #include "search/ProductGridModel.h"
-#include "search/TableLines.h"
+#include "search/TableFile.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -107,13 +108,11 @@ void ProductTableViewer::btnAbrirArquivoClick() {
     SalvarArquivo1->setEnabled(true);
     model_->Reset();
     SetColumnWidths();
-    auto lines = search::TableLines::Load(QFile::encodeName(tablePath_).toStdString());
-    lines_ = std::make_shared<const search::TableLines>(lines ? std::move(*lines)
-                                                              : search::TableLines());
-    ProgressBar1->setValue(0);
-    ProgressBar1->setMaximum(static_cast<int>(lines_->size()));
+    // The worker reads the file, counts its lines and gives the progress its maximum.
+    EmptyProgress();
     worker_ = std::make_unique<search::ThrStringGrid>(
-        lines_, static_cast<search::ThrStringGrid::Target&>(*this), batchSize_);
+        QFile::encodeName(tablePath_).toStdString(),
+        static_cast<search::ThrStringGrid::Target&>(*this), batchSize_);
     Timer1->start();
 }
 
@@ -138,7 +137,11 @@ void ProductTableViewer::EndLoad() {
     Timer1->stop();
     btnCancelaLoad->hide();
     worker_.reset(); // waits for the thread, which has ended or ends at once
-    lines_.reset();
+}
+
+void ProductTableViewer::EmptyProgress() {
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
 }
 
 void ProductTableViewer::Excluir1Click() {
@@ -173,14 +176,53 @@ void ProductTableViewer::SaveTo(const QString& path) {
     ProgressBar1->setValue(0);
 }
 
+void ProductTableViewer::SetProgressMaximum(std::size_t lines) {
+    if (lines == 0) {
+        EmptyProgress(); // nothing to load
+        return;
+    }
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMaximum(static_cast<int>(lines));
+}
+
 void ProductTableViewer::SetGridSize(std::size_t columns, std::size_t rows) {
     model_->SetSize(columns, rows);
     SetColumnWidths();
 }
 
-void ProductTableViewer::FillLines(std::size_t first, std::size_t count, std::string_view suffix) {
-    model_->FillLines(*lines_, first, count, suffix);
-    ProgressBar1->setValue(ProgressBar1->value() + static_cast<int>(count));
+void ProductTableViewer::PutRows(const search::RowBatch& rows) {
+    model_->PutRows(rows);
+    ProgressBar1->setValue(ProgressBar1->value() + static_cast<int>(rows.size()));
+}
+
+void ProductTableViewer::LoadRefused(const search::TableFile::Count& count) {
+    btnCancelaLoad->hide();
+    EmptyProgress();
+    const std::string path = win1252::fromUnicode(tablePath_);
+    std::string text;
+    switch (count.refusal) {
+    case search::TableFile::Refusal::TooManyLines:
+        text = language::FillPlaceholder(texts_.MessageBoxText[message::TableTooManyLines], "%s",
+                                         path);
+        text = language::FillPlaceholder(text, "%d", std::to_string(search::TableFile::MaxLines));
+        break;
+    case search::TableFile::Refusal::TooLarge:
+        text = language::FillPlaceholder(texts_.MessageBoxText[message::TableTooLarge], "%s", path);
+        text = language::FillPlaceholder(text, "%d", std::to_string(search::TableFile::MaxBytes));
+        break;
+    default:
+        text = language::FillPlaceholder(
+            texts_.MessageBoxText[message::TableUnreadable], "%s",
+            win1252::fromUnicode(QString::fromLocal8Bit(count.problem.c_str())));
+        break;
+    }
+    // Shown once the worker has gone on: a dialog here would hold it in its hand-over.
+    QTimer::singleShot(0, this, [this, text] {
+        QMessageBox box(QMessageBox::Warning,
+                        win1252::toUnicode(texts_.MessageBoxCaption[message::NoticeCaption]),
+                        win1252::toUnicode(text), QMessageBox::Ok, this);
+        box.exec();
+    });
 }
 
 void ProductTableViewer::SetCurrentRow(std::size_t row) {
@@ -192,6 +234,7 @@ void ProductTableViewer::SetCurrentRow(std::size_t row) {
 }
 
 void ProductTableViewer::LoadEnded() {
+    model_->ShowAllRows();
     ProgressBar1->setValue(0);
     SetCurrentRow(1);
 }

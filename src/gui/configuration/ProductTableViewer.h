@@ -18,7 +18,6 @@ class QTimer;
 
 namespace search {
 class ProductGridModel;
-class TableLines;
 } // namespace search
 
 // The product table viewer of the configuration window's settings tab: "Abrir Arquivo"
@@ -26,7 +25,9 @@ class TableLines;
 // ProgressBar1 advances, "Cancela" (or Esc) stops the load keeping the rows filled so far,
 // and the grid's pop-up menu pmGrid deletes the current column or saves the grid as a
 // ";"-separated file. The grid is a QTableView over a compact model, so a table of a
-// million lines fits; the header row of the grid is the view's horizontal header.
+// million lines fits; the header row of the grid is the view's horizontal header. The
+// worker reads the file; this window only takes in the rows it shows. A table past the
+// limits of search::TableFile is refused with a message naming the file and the limit.
 // At most one load runs: "Abrir Arquivo" during a load cancels it first.
 class ProductTableViewer : public QWidget, private search::ThrStringGrid::Target {
     Q_OBJECT
@@ -61,10 +62,14 @@ public slots:
     void Timer1Timer();
 
 private:
+    void SetProgressMaximum(std::size_t lines) override;
     void SetGridSize(std::size_t columns, std::size_t rows) override;
-    void FillLines(std::size_t first, std::size_t count, std::string_view suffix) override;
+    void PutRows(const search::RowBatch& rows) override;
     void SetCurrentRow(std::size_t row) override;
     void LoadEnded() override;
+    void LoadRefused(const search::TableFile::Count& count) override;
+    // The progress bar empty: an empty range would be drawn as a busy bar for ever.
+    void EmptyProgress();
 
     void SetColumnWidths();
     void EndLoad();
@@ -85,7 +90,5 @@ private:
     QFileDialog* SaveDialog1;
     QTimer* Timer1;
 
-    // The lines of a running load; released when Timer1 sees its end, after the worker.
-    std::shared_ptr<const search::TableLines> lines_;
     std::unique_ptr<search::ThrStringGrid> worker_;
 };

@@ -344,6 +344,12 @@ bool SettingsTab::sbOpenFileClick() {
     if (chosen.isEmpty()) {
         return false;
     }
+    if (!win1252::canSpell(chosen)) {
+        if (TableNameRefused) {
+            TableNameRefused(chosen);
+        }
+        return false;
+    }
     SettingsFields f = fields();
     settings::ChooseTable(f, win1252::fromUnicode(chosen));
     showTable(f);

@@ -58,6 +58,9 @@ public:
     // dialog OpenDialog1 by default (its file-type filter follows the language); tests
     // replace it.
     std::function<QString(const QString& startFolder)> ChooseTableFile;
+    // A chosen table whose name Windows-1252 cannot spell is refused (the settings file
+    // would hold "?" for its letters, and the search would not find it); this tells the user.
+    std::function<void(const QString& path)> TableNameRefused;
 
 signals:
     // The user chose a product table with the open-file command.

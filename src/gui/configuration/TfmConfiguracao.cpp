@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -73,6 +74,18 @@ TfmConfiguracao::TfmConfiguracao(TerminalService& service, QWidget* parent)
     connect(TabSheet1, &SettingsTab::saveRequested, this, &TfmConfiguracao::btmOKClick);
     buildViewer();
     connect(TabSheet2, &MessageTab::RefreshRequested, this, [this] { service_.RefreshCommand(); });
+    TabSheet1->TableNameRefused = [this](const QString& path) {
+        // The name goes into the text as it is: Windows-1252 cannot spell it.
+        const MessageTables& m = service_.messages();
+        QString text = win1252::toUnicode(m.MessageBoxText[message::NameOutsideCodePage]);
+        if (const qsizetype at = text.indexOf(QLatin1String("%s")); at >= 0) {
+            text.replace(at, 2, QFileInfo(path).fileName());
+        }
+        QMessageBox box(QMessageBox::Warning,
+                        win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]), text,
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
     connect(TabSheet2, &MessageTab::ScreenFilesEmptied, this,
             [this] { service_.EmptyScreenSet(); });
     // The UDP status line speaks of the last press only while its tab stays in view.
