@@ -21,7 +21,7 @@ int WriteAnswer(const Options& options, const TerminalScreen& screen, QTextStrea
     if (!options.png.isEmpty() &&
         !dotspicture::ToImage(screen.dots(), options.scale).save(options.png, "PNG")) {
         err << "plinvard-terminal: cannot write " << options.png << '\n';
-        return 2;
+        return exitcode::CantCreate;
     }
     if (options.ascii || options.png.isEmpty()) {
         out << dotspicture::ToAscii(screen.dots());
@@ -51,17 +51,18 @@ int RunScript(const Options& options, QTextStream& out, QTextStream& err) {
         }
     });
     QObject::connect(&connection, &TerminalConnection::failed, &loop, [&](const QString& reason) {
-        fail(2, QStringLiteral("cannot connect to %1: %2").arg(server, reason));
+        fail(exitcode::Failure, QStringLiteral("cannot connect to %1: %2").arg(server, reason));
     });
     QObject::connect(&connection, &TerminalConnection::disconnected, &loop, [&] {
-        fail(1, QStringLiteral("%1 closed the connection before the answer").arg(server));
+        fail(exitcode::Failure,
+             QStringLiteral("%1 closed the connection before the answer").arg(server));
     });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
-        fail(1, QStringLiteral("no answer from %1 within %2 s")
-                    .arg(server)
-                    .arg(options.timeoutMs / 1000.0));
+        fail(exitcode::Failure, QStringLiteral("no answer from %1 within %2 s")
+                                    .arg(server)
+                                    .arg(options.timeoutMs / 1000.0));
     });
     limit.start(options.timeoutMs);
     connection.open(options.host, options.port, options.from);
