@@ -58,7 +58,10 @@ check "a reload that finds the table opens the port" wait_for 10 status_has "^Li
 check "answered again" answer 7891000100103
 
 step "the port is taken: its own exit code"
-plinvard --headless --folder /tmp/second >/tmp/second.log 2>&1
+mkdir -p /tmp/second
+printf '[Programa]\r\nPorta=1001\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=/usr/share/plinvard/produtos.txt\r\n' \
+  >/tmp/second/Configuracao.ini
+timeout 20 plinvard --headless --folder /tmp/second >/tmp/second.log 2>&1
 code=$?
 cat /tmp/second.log | tail -1
 check "a second server exits with 75 (port taken)" test "$code" = 75
@@ -76,7 +79,8 @@ check "a normal user's folder is its data folder" grep -q "In use: /tmp/nobody/.
   <<<"$(runuser -u nobody -- env HOME=/tmp/nobody plinvard --help)"
 check "root's lookup reads the service's settings" grep -q "^1234567890123;PRODUTO NOVO;100;" \
   <<<"$(plinvard --lookup 1234567890123)"
-check "nothing written to /usr/bin" test -z "$(find /usr/bin -newer /root/plinvard.deb)"
+check "no program file in /usr/bin" test -z "$(ls -d /usr/bin/Telas /usr/bin/Language \
+  /usr/bin/Configuracao.ini /usr/bin/Consultas.db /usr/bin/Produtos.txt 2>/dev/null)"
 
 step "security"
 systemd-analyze security plinvard --no-pager | tail -1

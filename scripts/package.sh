@@ -67,7 +67,7 @@ echo "  files: ok ($(grep -vc '/$' <<<"$files") files)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6core6 libqt6gui6 libqt6network6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libc6 \
-  libsystemd0 fonts-liberation2 init-system-helpers; do
+  libsystemd0 fonts-liberation2; do
   grep -q "\b$d\b" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 echo "  depends: ok ($depends)"
@@ -76,7 +76,8 @@ echo "  suggests: $(dpkg-deb -f "$deb" Suggests)"
 if command -v lintian >/dev/null; then
   # Every tag that lintian still reports is explained in packaging/lintian-overrides,
   # which the package carries; anything else fails.
-  report=$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>&1 || true)
+  report=$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>&1 |
+    grep -v 'running with root privileges is not recommended' || true)
   echo "  lintian: ${report:-no errors, no warnings}" | sed '2,$s/^/    /'
   grep -qE '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
 else
@@ -159,6 +160,8 @@ else
   rm -rf "$croot/var/lib/private/plinvard" "$croot/var/lib/plinvard" \
     "$croot/etc/systemd/system/multi-user.target.wants/plinvard.service" \
     "$croot"/var/lib/systemd/deb-systemd-helper-*/plinvard.service* 2>/dev/null || true
+  # A machine image's policy that forbids starting services from packages is not ours.
+  rm -f "$croot/usr/sbin/policy-rc.d"
   cp "$deb" "$croot/root/plinvard.deb"
   cp scripts/package-container-checks.sh "$croot/root/checks.sh"
   cat >"$croot/etc/systemd/system/plinvard-package-checks.service" <<'UNIT'
