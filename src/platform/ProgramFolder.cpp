@@ -1,5 +1,6 @@
 #include "platform/ProgramFolder.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QString>
 #include <filesystem>
@@ -53,7 +54,8 @@ std::string ChooseFolder(const std::string& executableFolder, const std::string&
 
 std::string UserDataFolder(const std::string& appName) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return WithSlash(data.toStdString() + "/" + appName);
+    return WithSlash(
+        QDir::cleanPath(data + QLatin1Char('/') + QString::fromStdString(appName)).toStdString());
 }
 
 std::string ProgramFolder() {
