@@ -17,7 +17,8 @@ packages=(
   qt6-translations-l10n
   clang-format
   hyperfine
-  dpkg-dev file systemd
+  dpkg-dev file systemd libsystemd-dev
+  lintian systemd-container
   libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 for extra in "$@"; do

@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "app/ExitCode.h"
 #include "app/HeadlessService.h"
 #include "app/QueryReport.h"
+#include "platform/Win1252.h"
 #include "search/SearchSystems.h"
 #include "settings/SettingsFile.h"
 
@@ -35,11 +37,13 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
     if (!answer) {
         std::fprintf(stderr, "plinvard: the external search program answers only "
                              "terminals; --lookup needs the table or web search\n");
-        return 1;
+        return exitcode::Failure;
     }
-    std::fwrite(answer->data(), 1, answer->size(), stdout);
+    // The answer's Windows-1252 bytes in the terminal's own encoding.
+    const QByteArray text = win1252::toUnicode(*answer).toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
     std::fputc('\n', stdout);
-    return 0;
+    return exitcode::Success;
 }
 
 } // namespace
@@ -138,14 +142,16 @@ std::string Usage(const std::string& folder) {
            "\n"
            "Options:\n"
            "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"
-           "                   created if missing, instead of the executable's folder\n"
+           "                   created if missing, instead of the program folder below\n"
            "  --no-timestamps  log lines without a time stamp (also when standard output is\n"
            "                   the system journal)\n"
            "  -h, --help       this text\n"
            "  -v, --version    the version\n"
            "\n"
-           "Program folder: " +
-           folder + "\n";
+           "Program folder: the executable's folder where it can be written (not under /usr),\n"
+           "else /var/lib/plinvard where it can be read (the service's), else the user's\n"
+           "data folder. In use: " +
+           folder + "\n\n" + exitcode::Table;
 }
 
 std::string VersionLine() {
@@ -175,6 +181,12 @@ bool DisplayAvailable(const char* display, const char* waylandDisplay, const cha
         start = end + 1;
     }
     return false;
+}
+
+std::string NoDisplayText(const std::string& program, const std::string& instead) {
+    return program + ": no display found (neither DISPLAY nor WAYLAND_DISPLAY is set, or its " +
+           "server does not answer), so the windows cannot open.\n" +
+           "Without windows, run: " + instead + "\n";
 }
 
 int Run(const Options& options, const std::string& folder, int argc, char** argv) {

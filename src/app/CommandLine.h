@@ -37,6 +37,10 @@ std::string VersionLine();
 // and QT_QPA_PLATFORM (nullptr or empty when unset). Qt aborts without one.
 bool DisplayAvailable(const char* display, const char* waylandDisplay, const char* qpaPlatform);
 
+// The message of a windowed start without a display, the same in every program: what is
+// missing, and the command that works without one.
+std::string NoDisplayText(const std::string& program, const std::string& instead);
+
 // Runs --headless or --lookup in folder; returns the process exit code.
 int Run(const Options& options, const std::string& folder, int argc, char** argv);
 

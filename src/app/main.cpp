@@ -1,4 +1,6 @@
 #include "app/CommandLine.h"
+#include "app/DisplayGuard.h"
+#include "app/ExitCode.h"
 #include "gui/PrincipalImages.h"
 #include "gui/TfmPrincipal.h"
 #include "gui/TfmSplash.h"
@@ -10,13 +12,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
 // The windowed start: only the notice window is created here; it creates the main window,
 // whose creation starts the service.
 int RunWindowed(int argc, char** argv, const std::string& folder) {
+    static const std::string noDisplay =
+        commandline::NoDisplayText("plinvard", "plinvard --headless");
+    std::optional<DisplayGuard> guard(std::in_place, noDisplay.c_str(), exitcode::NoDisplay);
     QApplication app(argc, argv);
+    guard.reset();
+    std::printf("plinvard: program folder %s\n", folder.c_str());
+    std::fflush(stdout);
     QApplication::setApplicationName(QStringLiteral("plinvard"));
     // The program's title is the main window's caption and the tray tip; a display name
     // here would be appended by Qt to the title of every dialog and message box.
@@ -36,41 +45,40 @@ int main(int argc, char** argv) {
     using commandline::Mode;
     std::string error;
     const auto options = commandline::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    // The folder that --help names is only looked at: --help and --version create nothing.
+    const auto folderInUse = [&options] {
+        return options && !options->folder.empty() ? platform::AbsoluteFolder(options->folder)
+                                                   : platform::ProgramFolder();
+    };
     if (!options) {
         std::fprintf(stderr, "plinvard: %s\n\n%s", error.c_str(),
-                     commandline::Usage(platform::ProgramFolder()).c_str());
-        return 2;
+                     commandline::Usage(folderInUse()).c_str());
+        return exitcode::Usage;
     }
-    std::string folder;
-    try {
-        folder = options->folder.empty() ? platform::ProgramFolder()
-                                         : platform::ChosenFolder(options->folder);
-    } catch (const std::filesystem::filesystem_error& failure) {
-        std::fprintf(stderr, "plinvard: cannot use the folder %s: %s\n", options->folder.c_str(),
-                     failure.code().message().c_str());
-        return 3;
+    if (options->mode == Mode::Help) {
+        std::fputs(commandline::Usage(folderInUse()).c_str(), stdout);
+        return exitcode::Success;
     }
-    switch (options->mode) {
-    case Mode::Help:
-        std::fputs(commandline::Usage(folder).c_str(), stdout);
-        return 0;
-    case Mode::Version:
+    if (options->mode == Mode::Version) {
         std::fputs(commandline::VersionLine().c_str(), stdout);
-        return 0;
-    case Mode::Headless:
-    case Mode::Lookup:
-    case Mode::Report:
-        return commandline::Run(*options, folder, argc, argv);
-    case Mode::Windows:
-        break;
+        return exitcode::Success;
     }
-    if (!commandline::DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+    if (options->mode == Mode::Windows &&
+        !commandline::DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                                        std::getenv("QT_QPA_PLATFORM"))) {
-        std::fputs("plinvard: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so "
-                   "the windows cannot open.\n"
-                   "To serve terminals without windows, run: plinvard --headless\n",
-                   stderr);
-        return 1;
+        std::fputs(commandline::NoDisplayText("plinvard", "plinvard --headless").c_str(), stderr);
+        return exitcode::NoDisplay;
+    }
+    std::string folder = folderInUse();
+    try {
+        folder = platform::ChosenFolder(folder);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        std::fprintf(stderr, "plinvard: cannot use the folder %s: %s\n", folder.c_str(),
+                     failure.code().message().c_str());
+        return exitcode::Folder;
+    }
+    if (options->mode != Mode::Windows) {
+        return commandline::Run(*options, folder, argc, argv);
     }
     return RunWindowed(argc, argv, folder);
 }

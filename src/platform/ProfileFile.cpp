@@ -1,5 +1,7 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/ProgramFolder.h"
+
 #include "platform/RegularFile.h"
 
 #include <cerrno>
@@ -313,7 +315,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     return file.save();
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, int maskMode) {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -331,9 +333,22 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
             done += static_cast<std::size_t>(n);
         }
     }
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+    // A replaced file keeps its mode and, where allowed (root), its owner; a new file takes
+    // the mode that open() would give it under the umask (mkstemp made it 0600), unless
+    // the caller asked for a narrower one.
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+        }
+    } else {
+        mode = static_cast<mode_t>(platform::NewFileMode());
+    }
+    if (maskMode >= 0) {
+        mode &= static_cast<mode_t>(maskMode);
+    }
     ok = ok && ::fchmod(fd, mode) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

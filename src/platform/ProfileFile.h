@@ -84,5 +84,8 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
                         std::string_view value);
 
 // Writes bytes to path through a temporary file in the same folder renamed over the
-// target. On any failure the target keeps its old content and false is returned.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// target. On any failure the target keeps its old content and false is returned. A
+// replaced file keeps its mode (and its owner, where the process may set it); a new one
+// gets 0666 less the umask, as open() would give it. maskMode, when not -1, narrows the
+// result further (0600 for a file holding a password, whatever it was before).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, int maskMode = -1);

@@ -42,6 +42,13 @@ QString ServerSocket::errorString() const {
     return server_.errorString();
 }
 
+QAbstractSocket::SocketError ServerSocket::error() const {
+    if (port_ < 0 || port_ > 65535) {
+        return QAbstractSocket::UnsupportedSocketOperationError;
+    }
+    return server_.serverError();
+}
+
 void ServerSocket::close() {
     acceptPause_.stop();
     releaseReserve();

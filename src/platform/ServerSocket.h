@@ -50,6 +50,9 @@ public:
     void close();
     bool isListening() const { return server_.isListening(); }
     QString errorString() const;
+    // Why the last open() failed: AddressInUseError, SocketAccessError (a port below 1024
+    // without the privilege), UnsupportedSocketOperationError for a port out of range.
+    QAbstractSocket::SocketError error() const;
 
     int connectionCount() const { return static_cast<int>(connections_.size()); }
     QTcpSocket* connection(int position) const { return connections_.at(position); }

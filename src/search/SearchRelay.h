@@ -26,6 +26,7 @@ public:
     void close() { socket_.close(); }
     bool isListening() const { return socket_.isListening(); }
     QString errorString() const { return socket_.errorString(); }
+    QAbstractSocket::SocketError error() const { return socket_.error(); }
     int connectionCount() const { return socket_.connectionCount(); }
 
     // Sends the request for slot's code to the newest open connection, in one send; false

@@ -249,23 +249,11 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
     write(ini, Moeda, f.edMoeda);
-    // A file holding the database password is readable by its owner only.
-    // The atomic write keeps the mode of the file it replaces, so the mode is narrowed first
-    // (an absent file is created empty at 0600): the password is never readable by others,
-    // not even for a moment.
-    if (sistemaPesquisa == 3 && !f.edBancoSenha.empty()) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
-        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-            const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            errno = error;
-            return fail();
-        }
-        ::close(fd);
-    }
-    if (!WriteFileAtomically(path, ini.toBytes())) {
+    // A file holding the database password (typed now, or kept from before) is readable by
+    // its owner only, whatever its mode was: the new content is written at 0600 and renamed
+    // into place, so the password is never readable by others, not even for a moment.
+    const bool secret = !read(ini, BancoSenha, "").empty();
+    if (!WriteFileAtomically(path, ini.toBytes(), secret ? 0600 : -1)) {
         return fail();
     }
     return true;

@@ -10,7 +10,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& error
     parser.setApplicationDescription(QStringLiteral(
         "Shows what a price-checker terminal shows: connects to the terminal server as a "
         "terminal does, in a window or, for scripts, once from the command line."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption host({QStringLiteral("host")},
                                   QStringLiteral("Server address (default 127.0.0.1)."),
                                   QStringLiteral("address"));
@@ -53,9 +54,28 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& error
                                                  "PNG file once the answer shows, then quit."),
                                   QStringLiteral("file"));
     parser.addOptions({host, port, from, send, codes, png, ascii, scale, timeout, window, grab});
-    parser.process(arguments);
-
     Options options;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(helpOption)) {
+        options.help = true;
+        options.helpText =
+            parser.helpText() + QStringLiteral("\nExit codes:\n"
+                                               "  0   the answer was shown, written or printed\n"
+                                               "  1   no answer: no connection, the link lost, "
+                                               "or nothing within --timeout\n"
+                                               "  2   usage error: unknown option, missing or "
+                                               "bad value\n"
+                                               "  69  no display for the window (use --send)\n"
+                                               "  73  the picture file cannot be written\n");
+        return options;
+    }
+    if (parser.isSet(versionOption)) {
+        options.version = true;
+        return options;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
         return std::nullopt;

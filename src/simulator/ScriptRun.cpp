@@ -41,7 +41,7 @@ int WriteAnswer(const Options& options, int index, const TerminalScreen& screen,
         if (!options.png.isEmpty()) {
             err << "plinvard-terminal: the answer is text, not a picture: "
                 << PictureFile(options, index) << " not written\n";
-            return 1;
+            return exitcode::Failure;
         }
         return 0;
     }
@@ -49,7 +49,7 @@ int WriteAnswer(const Options& options, int index, const TerminalScreen& screen,
     if (!options.png.isEmpty() &&
         !dotspicture::ToImage(screen.dots(), options.scale).save(file, "PNG")) {
         err << "plinvard-terminal: cannot write " << file << '\n';
-        return 2;
+        return exitcode::CantCreate;
     }
     if (options.ascii || options.png.isEmpty()) {
         out << dotspicture::ToAscii(screen.dots());
@@ -95,10 +95,11 @@ int RunScript(const Options& options, QTextStream& out, QTextStream& err) {
         }
     });
     QObject::connect(&connection, &TerminalConnection::failed, &loop, [&](const QString& reason) {
-        fail(2, QStringLiteral("cannot connect to %1: %2").arg(server, reason));
+        fail(exitcode::Failure, QStringLiteral("cannot connect to %1: %2").arg(server, reason));
     });
     QObject::connect(&connection, &TerminalConnection::disconnected, &loop, [&] {
-        fail(1, QStringLiteral("%1 closed the connection before the answer").arg(server));
+        fail(exitcode::Failure,
+             QStringLiteral("%1 closed the connection before the answer").arg(server));
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         const int index = std::max(wait.answeredIndex() + 1, 0);
@@ -106,7 +107,7 @@ int RunScript(const Options& options, QTextStream& out, QTextStream& err) {
             index < options.codes.size()
                 ? QStringLiteral(" (code %1)").arg(win1252::ToText(options.codes[index]))
                 : QString();
-        fail(1, QStringLiteral("no answer from %1 within %2 s%3")
+        fail(exitcode::Failure, QStringLiteral("no answer from %1 within %2 s%3")
                     .arg(server)
                     .arg(options.timeoutMs / 1000.0)
                     .arg(code));

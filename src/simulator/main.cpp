@@ -1,4 +1,5 @@
 #include "AnswerWait.h"
+#include "DisplayGuard.h"
 #include "Options.h"
 #include "ScriptRun.h"
 #include "TerminalWindow.h"
@@ -7,6 +8,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -33,7 +35,7 @@ int RunWindow(const Options& options) {
             if (!window.grab().save(options.grab, "PNG")) {
                 std::fprintf(stderr, "plinvard-terminal: cannot write %s\n",
                              qPrintable(options.grab));
-                result = 2;
+                result = exitcode::CantCreate;
             }
             QApplication::quit();
         });
@@ -60,13 +62,23 @@ int main(int argc, char** argv) {
     QString error;
     {
         // Script mode needs no display, so the options are read before any window system is
-        // touched; --help prints and exits here.
+        // touched; --help and --version print and exit here.
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("plinvard-terminal"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(PLINVARD_VERSION));
         const auto options = ParseOptions(arguments, error);
         if (!options) {
-            std::fprintf(stderr, "plinvard-terminal: %s\n", qPrintable(error));
-            return 2;
+            std::fprintf(stderr, "plinvard-terminal: %s\nTry: plinvard-terminal --help\n",
+                         qPrintable(error));
+            return exitcode::Usage;
+        }
+        if (options->help) {
+            std::fputs(qPrintable(options->helpText), stdout);
+            return exitcode::Success;
+        }
+        if (options->version) {
+            std::printf("plinvard-terminal %s\n", PLINVARD_VERSION);
+            return exitcode::Success;
         }
         if (options->scriptMode()) {
             QTextStream out(stdout);
@@ -74,7 +86,14 @@ int main(int argc, char** argv) {
             return RunScript(*options, out, err);
         }
     }
+    std::optional<DisplayGuard> guard(
+        std::in_place,
+        "plinvard-terminal: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set, or "
+        "its server does not answer), so the windows cannot open.\n"
+        "Without windows, run: plinvard-terminal --send CODE --ascii\n",
+        exitcode::NoDisplay);
     QApplication app(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("plinvard-terminal"));
     return RunWindow(*ParseOptions(arguments, error));
 }

@@ -46,6 +46,7 @@ public:
     void close() { socket_.close(); }
     bool isListening() const { return socket_.isListening(); }
     QString errorString() const { return socket_.errorString(); }
+    QAbstractSocket::SocketError error() const { return socket_.error(); }
     int connectionCount() const { return socket_.connectionCount(); }
     // The live connections in order of arrival (the newest last).
     QTcpSocket* connection(int position) const { return socket_.connection(position); }

@@ -13,6 +13,16 @@
 #include <QDateTime>
 #include <tuple>
 
+namespace {
+
+// A problem of a file names the file by its local path (UTF-8): as Windows-1252 text for
+// the connection log.
+std::string FromLocal(const std::string& text) {
+    return win1252::fromUnicode(QString::fromLocal8Bit(text.c_str()));
+}
+
+} // namespace
+
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
@@ -33,7 +43,9 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
         emit terminalAccepted();
     });
     search_.database().setLog([this](const std::string& line) { server_.AppendLog(line); });
-    search_.table().setLog([this](const std::string& line) { server_.AppendLog(line); });
+    // The table's lines name its path as the file system does (UTF-8); the log is
+    // Windows-1252 like every other text of the program.
+    search_.table().setLog([this](const std::string& line) { server_.AppendLog(FromLocal(line)); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
         static constexpr const char* outcomes[] = {querylog::Found, querylog::NotFound,
                                                    querylog::Failed, querylog::Offline};
@@ -61,7 +73,7 @@ void TerminalService::UseLanguage(int code) {
     language::CreateLanguageFolder(folder_);
     const std::string problem = language::LoadLanguage(folder_, code, messages_);
     if (!problem.empty()) {
-        server_.AppendLog(problem + " (language file not read: the messages are kept)");
+        server_.AppendLog(FromLocal(problem) + " (language file not read: the messages are kept)");
     }
 }
 
@@ -134,10 +146,12 @@ void TerminalService::ReportFileProblems() {
         server_.AppendLog(problem);
     }
     if (!settingsProblem_.empty()) {
-        server_.AppendLog(settingsProblem_ + " (settings not read: every key takes its default)");
+        server_.AppendLog(FromLocal(settingsProblem_) +
+                          " (settings not read: every key takes its default)");
     }
     for (const std::string& problem : screens_.problems()) {
-        server_.AppendLog(problem + " (screen file not read: its values take their defaults)");
+        server_.AppendLog(FromLocal(problem) +
+                          " (screen file not read: its values take their defaults)");
     }
     if (settings_.Sistema_Pesquisa == 0) {
         search_.table().Check(win1252::toLocalPath(settings_.Tabela));
@@ -223,6 +237,8 @@ bool TerminalService::OpenServers() {
     server_.ClearLog();
     failedPort_ = settings_.Porta;
     if (!server_.open()) {
+        failedReason_ = server_.errorString();
+        failedError_ = server_.error();
         serversOn_ = false;
         return false;
     }
@@ -240,6 +256,8 @@ bool TerminalService::OpenServers() {
         relay.setAllowed(settings_.Permitidos);
         if (!relay.open()) {
             failedPort_ = settings_.PortaPesquisa;
+            failedReason_ = relay.errorString();
+            failedError_ = relay.error();
             return false;
         }
     }

@@ -88,6 +88,9 @@ public:
     bool serversOn() const { return serversOn_; }
     // The port that the last switch-on could not listen on (the terminal port or the relay's).
     int failedPort() const { return failedPort_; }
+    // Why that port could not be listened on, in words and as the socket's error.
+    const QString& failedReason() const { return failedReason_; }
+    QAbstractSocket::SocketError failedError() const { return failedError_; }
     // The port the relay listens on while the external search is chosen (0 when closed).
     quint16 relayPort() const { return search_.relay().listeningPort(); }
 
@@ -163,4 +166,6 @@ private:
     std::optional<int> goodPort_;
     std::optional<int> goodSearchPort_;
     std::vector<std::string> portProblems_;
+    QString failedReason_;
+    QAbstractSocket::SocketError failedError_ = QAbstractSocket::UnknownSocketError;
 };

@@ -49,7 +49,7 @@ TEST(CommandLine, HeadlessNamesTheBusyPortAndFails) {
     QProcess run;
     run.start(p.exe, {"--headless"});
     ASSERT_TRUE(run.waitForFinished(20000));
-    EXPECT_NE(run.exitCode(), 0);
+    EXPECT_EQ(run.exitCode(), 75) << "a busy port has its own code, not the usage error's 2";
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "an error, not a crash";
     const QStringList lines =
         QString::fromLocal8Bit(run.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -62,7 +62,7 @@ TEST(CommandLine, HeadlessRefusesAPortOutsideTheTcpRange) {
     QProcess run;
     run.start(p.exe, {"--headless"});
     ASSERT_TRUE(run.waitForFinished(20000));
-    EXPECT_EQ(run.exitCode(), 2);
+    EXPECT_EQ(run.exitCode(), 78) << "a setting that cannot work, not a usage error";
     EXPECT_TRUE(run.readAllStandardError().contains("cannot listen on port 70000"));
 }
 
@@ -73,7 +73,7 @@ TEST(CommandLine, HeadlessReportsAScreenFolderThatCannotBeWritten) {
     run.start(p.exe, {"--headless"});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 3);
+    EXPECT_EQ(run.exitCode(), 73);
     EXPECT_TRUE(run.readAllStandardError().contains("cannot start"));
 }
 
@@ -83,8 +83,11 @@ TEST(CommandLine, HeadlessStopsCleanlyOnSigtermAndSigint) {
         QProcess run;
         run.start(p.exe, {"--headless"});
         ASSERT_TRUE(run.waitForStarted(20000));
-        ASSERT_TRUE(run.waitForReadyRead(20000));
-        EXPECT_TRUE(run.readAllStandardOutput().contains("Listening"));
+        QByteArray out;
+        while (!out.contains("Listening for terminals") && run.waitForReadyRead(20000)) {
+            out += run.readAllStandardOutput();
+        }
+        EXPECT_TRUE(out.contains("Listening for terminals")) << out.toStdString();
         ::kill(static_cast<pid_t>(run.processId()), signal);
         ASSERT_TRUE(run.waitForFinished(20000));
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -171,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--help"},
                  0,
                  {"--headless", "--lookup CODE", "--folder DIR", "--no-timestamps", "--version",
-                  "Program folder: " + ExeFolder},
+                  "Program folder: ", "In use: " + ExeFolder},
                  {}},
         ArgsCase{"HelpNamesTheChosenFolder",
                  {"--folder", "/tmp/../tmp/plinvard-help-folder", "-h"},
                  0,
-                 {"Program folder: /tmp/plinvard-help-folder/"},
+                 {"In use: /tmp/plinvard-help-folder/"},
                  {}},
         ArgsCase{"HelpWinsOverAMode", {"--headless", "--help"}, 0, {"Usage: plinvard"}, {}},
         ArgsCase{"Version", {"--version"}, 0, {"plinvard " PLINVARD_VERSION "\n"}, {}},
@@ -194,10 +197,26 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"TwoModes", {"--headless", "--lookup", "1"}, 2, {}, {"exclude each other"}},
         ArgsCase{"FolderThatIsAFile",
                  {"--folder", PLINVARD_EXE, "--headless"},
-                 3,
+                 73,
                  {},
                  {"cannot use the folder"}},
-        ArgsCase{"NoDisplay", {}, 1, {}, {"no display found", "plinvard --headless"}}),
+        ArgsCase{"NoDisplay", {}, 69, {}, {"no display found", "plinvard --headless"}},
+        // --help and --version look at the folder and create nothing in it.
+        ArgsCase{"HelpWithAFolderThatCannotBeCreated",
+                 {"--help", "--folder", PLINVARD_EXE "/sub"},
+                 0,
+                 {"Program folder:", PLINVARD_EXE "/sub/"},
+                 {}},
+        ArgsCase{"HelpListsTheExitCodes",
+                 {"--help"},
+                 0,
+                 {"Exit codes:", "  2   usage error", "  75  the port is taken"},
+                 {}},
+        ArgsCase{"VersionWithAFolderThatCannotBeCreated",
+                 {"--version", "--folder", PLINVARD_EXE "/sub"},
+                 0,
+                 {"plinvard " PLINVARD_VERSION "\n"},
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PlatformCase {
@@ -220,7 +239,7 @@ TEST_P(NoDisplayFound, SaysSoAndExitsWithoutACrash) {
     }
     const Outcome outcome = RunWithoutDisplay({}, env);
     EXPECT_EQ(outcome.status, QProcess::NormalExit);
-    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.exitCode, 69);
     EXPECT_NE(outcome.err.find("no display found"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("plinvard --headless"), std::string::npos) << outcome.err;
 }
@@ -231,7 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
                       PlatformCase{"XcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}}},
                       PlatformCase{"WaylandWithoutSocket",
                                    {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}},
-                      PlatformCase{"EveryPlatformOfAList", {{"QT_QPA_PLATFORM", "wayland;xcb"}}}),
+                      PlatformCase{"EveryPlatformOfAList", {{"QT_QPA_PLATFORM", "wayland;xcb"}}},
+                      // Set, but no server answers there: Qt's own abort is replaced.
+                      PlatformCase{"DisplayWithoutServer", {{"DISPLAY", ":987"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// --version and --help start nothing: the folder they are given is not created.
+TEST(CommandLine, VersionAndHelpCreateNoFolder) {
+    TempFolder parent;
+    for (const char* mode : {"--version", "--help"}) {
+        const std::string folder = parent.file("never");
+        const Outcome outcome =
+            RunWithoutDisplay({mode, "--folder", QString::fromStdString(folder)});
+        EXPECT_EQ(outcome.exitCode, 0) << mode;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << mode;
+    }
+}
 
 } // namespace

@@ -72,7 +72,8 @@ struct Headless {
     QStringList linesAfterListening() {
         out += run.readAllStandardOutput();
         QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        while (!lines.isEmpty() && !lines.takeFirst().startsWith(QStringLiteral("Listening"))) {
+        while (!lines.isEmpty() &&
+               !lines.takeFirst().startsWith(QStringLiteral("Listening for terminals"))) {
         }
         return lines;
     }

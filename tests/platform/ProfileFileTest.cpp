@@ -201,6 +201,49 @@ TEST(ProfileFile, FailedAtomicWriteLeavesOldFileWhole) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("dir.ini")));
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// The umask of the process for the life of the object.
+struct Umask {
+    mode_t old;
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+};
+
+// A new file gets what open() would give it under the umask (a service's UMask=0027, a
+// technician's umask 077); a replaced file keeps the mode it had; a caller's mask narrows
+// either (a file holding a password).
+TEST(ProfileFile, AtomicWriteHonoursTheUmaskAndKeepsAReplacedFilesMode) {
+    struct Case {
+        mode_t umask;
+        mode_t before; // 0: no file yet
+        int mask;
+        mode_t after;
+    };
+    for (const Case c :
+         {Case{077, 0, -1, 0600}, Case{022, 0, -1, 0644}, Case{002, 0, -1, 0664},
+          Case{0027, 0, -1, 0640}, Case{022, 0640, -1, 0640}, Case{077, 0664, -1, 0664},
+          Case{022, 0644, 0600, 0600}, Case{022, 0, 0600, 0600}}) {
+        TempFolder folder;
+        const std::string path = folder.file("Configuracao.ini");
+        if (c.before != 0) {
+            folder.write("Configuracao.ini", "old");
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        }
+        {
+            const Umask mask(c.umask);
+            ASSERT_TRUE(WriteFileAtomically(path, "new", c.mask));
+        }
+        EXPECT_EQ(ModeOf(path), c.after)
+            << std::oct << "umask " << c.umask << ", before " << c.before << ", mask " << c.mask;
+        EXPECT_EQ(folder.read("Configuracao.ini"), "new");
+    }
+}
+
 TEST(ProfileFile, MegabyteLinesAndGarbageDoNotBreakReading) {
     std::string bytes = "[A]\r\nbig=" + std::string(1 << 20, 'x') + "\r\n";
     for (int i = 0; i < 4096; ++i) {

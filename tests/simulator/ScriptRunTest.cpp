@@ -277,7 +277,7 @@ TEST(AgainstFakeServer, FailsClearlyWithoutAnAnswerOrAServer) {
 
     const quint16 closed = FreePort();
     const Outcome refused = Simulator({"--port", QString::number(closed), "--send", "1"});
-    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.exitCode, 1) << "no answer, as for a silent server";
     EXPECT_TRUE(refused.err.contains("cannot connect to 127.0.0.1:" + QByteArray::number(closed)))
         << refused.err.toStdString();
 
@@ -292,6 +292,42 @@ TEST(CommandLine, HelpNamesTheOptions) {
     for (const char* option : {"--host", "--port", "--from", "--send", "--codes", "--png",
                                "--ascii", "--scale", "--timeout"}) {
         EXPECT_TRUE(help.out.contains(option)) << option;
+    }
+}
+
+// The same voice as plinvard's: --version, usage errors with 2, and no display with a
+// message and 69 instead of Qt's abort.
+TEST(CommandLine, VersionUsageErrorAndNoDisplay) {
+    const Outcome version = Simulator({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "plinvard-terminal " PLINVARD_VERSION "\n");
+
+    const Outcome unknown = Simulator({"--bogus"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("bogus")) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.out.isEmpty());
+
+    const Outcome help = Simulator({"--help", "--bogus-after-help"});
+    EXPECT_EQ(help.exitCode, 2) << "an unknown option is an error even beside --help";
+    EXPECT_TRUE(Simulator({"--help"}).out.contains("Exit codes:"));
+
+    for (const char* display : {"", ":987"}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        if (*display != '\0') {
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        }
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SIMULATOR_EXE), QStringList{});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "no abort";
+        EXPECT_EQ(process.exitCode(), 69) << display;
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.startsWith("plinvard-terminal: no display found")) << err.toStdString();
+        EXPECT_TRUE(err.contains("--send CODE --ascii")) << err.toStdString();
     }
 }
 
