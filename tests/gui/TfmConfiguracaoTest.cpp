@@ -347,17 +347,17 @@ TEST_F(ConfigurationWindow, SavingTheTextSearchWithTheChooserCancelledStillSaves
 TEST_F(ConfigurationWindow, ATableNameOutsideWindows1252IsRefused) {
     open();
     chosenFile = QString::fromStdString(folder.file("tabela.txt"));
-    tab().sbOpenFile->click();
+    tab().findChild<QToolButton*>("sbOpenFile")->click();
     chosenFile = QString::fromStdString(folder.file("\xd0\xa6\xd0\xb5\xd0\xbd\xd1\x8b.txt"));
     {
         ModalAnswer box = ModalAnswer::press(QMessageBox::Ok);
-        tab().sbOpenFile->click();
+        tab().findChild<QToolButton*>("sbOpenFile")->click();
         ASSERT_EQ(box.count(), 1);
         EXPECT_EQ(box.title(), "Aviso");
         EXPECT_TRUE(box.text().contains(QString::fromUtf8("\xd0\xa6\xd0\xb5\xd0\xbd\xd1\x8b.txt")))
             << box.text().toStdString();
     }
-    EXPECT_EQ(tab().edTabelaProduto->text(), "tabela.txt") << "the table held before stays";
+    EXPECT_EQ(edit("edTabelaProduto")->text(), "tabela.txt") << "the table held before stays";
 }
 
 TEST_F(ConfigurationWindow, ChoosingATableShowsItsNameAndEmptiesTheURLAndThePort) {
@@ -692,24 +692,24 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
         window->LanguageSwitch(code);
         TfmConfiguracao* c = open();
         c->resize(1024, 768);
-        EXPECT_LE(c->TabSheet2->minimumSizeHint().width(), 1024 - 16) << name;
+        EXPECT_LE(c->findChild<QWidget*>("MessageTab")->minimumSizeHint().width(), 1024 - 16) << name;
         EXPECT_EQ(c->findChild<QToolButton*>("sbNovo")->text(), newCaption[n++]) << name;
 
-        c->PageControl1->setCurrentIndex(0);
-        c->Viewer->SetTablePath(QString::fromStdString(folder.file("tabela.txt")));
+        c->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(0);
+        c->findChild<ProductTableViewer*>("Viewer")->SetTablePath(QString::fromStdString(folder.file("tabela.txt")));
         c->findChild<QPushButton*>("btnAbrirArquivo")->click();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                c->Viewer->Timer1Timer();
-                return !c->Viewer->Loading();
+                c->findChild<ProductTableViewer*>("Viewer")->Timer1Timer();
+                return !c->findChild<ProductTableViewer*>("Viewer")->Loading();
             },
             10000));
-        EXPECT_EQ(c->Viewer->model().grid().SavedLine(2), "7891000200200;FEIJAO CARIOCA 1KG;799;;");
+        EXPECT_EQ(c->findChild<ProductTableViewer*>("Viewer")->model().grid().SavedLine(2), "7891000200200;FEIJAO CARIOCA 1KG;799;;");
         if (!shots.isEmpty()) {
             QTest::qWait(50); // the layouts follow the new captions
             EXPECT_TRUE(c->grab().save(shots + "/viewer-" + name + ".png"));
         }
-        c->PageControl1->setCurrentIndex(1);
+        c->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
         auto* list = c->findChild<QListWidget*>("flbArquivoCFG");
         list->setCurrentRow(
             list->row(list->findItems("Tela_Grafica_0.cfg", Qt::MatchExactly).front()));
