@@ -37,7 +37,8 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
                              "terminals; --lookup needs the table or web search\n");
         return 1;
     }
-    std::fwrite(answer->data(), 1, answer->size(), stdout);
+    const std::string text = search::AnswerString(*answer);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     return 0;
 }

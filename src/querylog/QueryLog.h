@@ -16,6 +16,8 @@ inline constexpr const char* Found = "encontrado";
 inline constexpr const char* NotFound = "nao_encontrado";
 inline constexpr const char* Failed = "falha";
 inline constexpr const char* Offline = "offline";
+// No product table at the configured path: the terminal was asked to configure the system.
+inline constexpr const char* NotConfigured = "nao_configurado";
 
 struct Record {
     std::int64_t time = 0; // milliseconds since the epoch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ServerSocket.h"
+#include "search/Answer.h"
 
 #include <QObject>
 #include <string>
@@ -33,8 +34,8 @@ public:
     bool PesquisaRede(int slot, const std::string& code);
 
 signals:
-    // A reply for slot: the answer string to show there (empty: not found).
-    void replied(int slot, const std::string& answer);
+    // A reply for slot: the answer to show there.
+    void replied(int slot, const search::Answer& answer);
     // A connection from an address outside the allowed list was closed.
     void refused(const std::string& address);
 

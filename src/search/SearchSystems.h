@@ -24,9 +24,9 @@ public:
     // The answer the configured system gives for code without a terminal (the technician's
     // check of a table); the web search runs the event loop until it answers, at most its
     // time limit. The external search answers only terminals: nullopt.
-    std::optional<std::string> Lookup(const std::string& code);
+    std::optional<search::Answer> Lookup(const std::string& code);
 
-    std::string PesquisaTexto(const std::string& code) override;
+    search::Answer PesquisaTexto(const std::string& code) override;
     bool PesquisaRede(int slot, const std::string& code) override;
     void PesquisaHTML(int slot, const std::string& code, Answered answered) override;
     // A terminal's connection was replaced or closed: an answer still on its way for slot

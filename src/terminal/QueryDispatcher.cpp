@@ -18,7 +18,7 @@ void QueryDispatcher::TerminalKey(int slot, unsigned char key) {
     }
 }
 
-void QueryDispatcher::Answered(int slot, const std::string& answer) {
+void QueryDispatcher::Answered(int slot, const search::Answer& answer) {
     display_.ShowAnswer(slot, answer);
     table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
 }
@@ -30,18 +30,18 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
     const int system = settings_.Sistema_Pesquisa;
     switch (settings_.Sistema_Pesquisa) {
     case 0: {
-        const std::string answer = search_->PesquisaTexto(typed);
+        const search::Answer answer = search_->PesquisaTexto(typed);
         display_.ShowAnswer(slot, answer);
         table_.EntryState[slot] = 0;
         table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
-        report(slot, typed, system, answer, start);
+        report(slot, typed, system, answer.outcome, start);
         return;
     }
     case 1:
         // The reply sets DisplayTimer when it arrives; offline, the message stays Consulta.
         if (!search_->PesquisaRede(slot, typed)) {
-            report(slot, typed, system, std::string(), start, true);
-            display_.ShowOffline(slot);
+            report(slot, typed, system, search::Outcome::Offline, start);
+            display_.ShowAnswer(slot, search::OfflineAnswer(typed));
             table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         }
         table_.EntryState[slot] = 0;
@@ -50,26 +50,25 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         // As the web search: the terminal keeps its screen until the database answers.
         table_.EntryState[slot] = 0;
         search_->PesquisaBanco(slot, typed,
-                               [this, slot, typed, system, start](const std::string& answer) {
+                               [this, slot, typed, system, start](const search::Answer& answer) {
                                    Answered(slot, answer);
-                                   report(slot, typed, system, answer, start);
+                                   report(slot, typed, system, answer.outcome, start);
                                });
         return;
     default:
         // The entry restarts at once; the answer is shown whenever the page arrives.
         table_.EntryState[slot] = 0;
         search_->PesquisaHTML(slot, typed,
-                              [this, slot, typed, system, start](const std::string& answer) {
+                              [this, slot, typed, system, start](const search::Answer& answer) {
                                   Answered(slot, answer);
-                                  report(slot, typed, system, answer, start);
+                                  report(slot, typed, system, answer.outcome, start);
                               });
         return;
     }
 }
 
-void QueryDispatcher::report(int slot, const std::string& code, int system,
-                             const std::string& answer, std::chrono::steady_clock::time_point start,
-                             bool offline) {
+void QueryDispatcher::report(int slot, const std::string& code, int system, search::Outcome outcome,
+                             std::chrono::steady_clock::time_point start) {
     if (!observer_) {
         return;
     }
@@ -78,15 +77,7 @@ void QueryDispatcher::report(int slot, const std::string& code, int system,
     a.address = table_.Terminals[slot].Address;
     a.code = code;
     a.system = system;
-    if (offline) {
-        a.outcome = AnsweredCode::Offline;
-    } else if (answer.empty()) {
-        a.outcome = AnsweredCode::NotFound;
-    } else if (IsFailureAnswer(answer, code)) {
-        a.outcome = AnsweredCode::Failed;
-    } else {
-        a.outcome = AnsweredCode::Found;
-    }
+    a.outcome = outcome;
     a.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now() - start)
                          .count();

@@ -12,12 +12,11 @@
 
 // One code that a terminal had answered, as the query log records it.
 struct AnsweredCode {
-    enum Outcome { Found, NotFound, Failed, Offline };
     int slot = 0;
     std::string address;
     std::string code;
     int system = 0; // Sistema_Pesquisa when the code was dispatched
-    Outcome outcome = NotFound;
+    search::Outcome outcome = search::Outcome::NotFound;
     std::int64_t milliseconds = 0; // from the code's last key to its answer
 };
 
@@ -39,7 +38,7 @@ public:
 
     // An answer that arrived after its code was dispatched (a web page, a reply of the
     // external search program): shown, and the standby count-down starts again.
-    void Answered(int slot, const std::string& answer);
+    void Answered(int slot, const search::Answer& answer);
     // slot's terminal connected again or went away: a pending answer for it is dropped.
     void Forget(int slot) { search_->Forget(slot); }
 
@@ -52,8 +51,8 @@ public:
 
 private:
     void dispatch(int slot, const std::string& code);
-    void report(int slot, const std::string& code, int system, const std::string& answer,
-                std::chrono::steady_clock::time_point start, bool offline = false);
+    void report(int slot, const std::string& code, int system, search::Outcome outcome,
+                std::chrono::steady_clock::time_point start);
 
     TerminalTable& table_;
     const Settings& settings_;

@@ -131,10 +131,14 @@ void TerminalServer::SendScreen(int slot, int screen, std::string_view fields, b
     }
 }
 
-void TerminalServer::ShowAnswer(int slot, const std::string& answer) {
+void TerminalServer::ShowAnswer(int slot, const search::Answer& answer) {
+    if (answer.outcome == search::Outcome::Offline) {
+        ShowOffline(slot);
+        return;
+    }
     // Any failure (a background that cannot be read, say) reaches the terminal as text.
     try {
-        if (answer.empty()) {
+        if (answer.outcome == search::Outcome::NotFound) {
             SendScreen(slot, 0,
                        screens_.count() > 0 ? std::string_view(screens_.entry(0).MSG)
                                             : std::string_view(),

@@ -62,8 +62,7 @@ public:
     void RenderScreen(int slot, int screen, const std::string& fields);
     // The answer screens (not found, found) of the same fields are sent from the frame
     // cache while their picture stays the same.
-    void ShowAnswer(int slot, const std::string& answer) override;
-    void ShowOffline(int slot) override;
+    void ShowAnswer(int slot, const search::Answer& answer) override;
     // The frame cache of the answer screens; off, every answer is drawn (the benchmark
     // compares both).
     const screens::FrameCache& frameCache() const { return frames_; }
@@ -101,6 +100,7 @@ signals:
     void searchOffline();
 
 private:
+    void ShowOffline(int slot);
     // The live connection of slot's terminal, or nullptr.
     QTcpSocket* connectionOf(int slot) const;
     void addLogLine(const std::string& line);

@@ -10,6 +10,27 @@
 
 #include <QDateTime>
 
+namespace {
+
+// The outcome as the query log stores it.
+const char* OutcomeText(search::Outcome outcome) {
+    switch (outcome) {
+    case search::Outcome::Found:
+        return querylog::Found;
+    case search::Outcome::NotFound:
+        return querylog::NotFound;
+    case search::Outcome::Failed:
+        return querylog::Failed;
+    case search::Outcome::Offline:
+        return querylog::Offline;
+    case search::Outcome::NotConfigured:
+        break;
+    }
+    return querylog::NotConfigured;
+}
+
+} // namespace
+
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
@@ -20,7 +41,7 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,
-            [this](int slot, const std::string& answer) {
+            [this](int slot, const search::Answer& answer) {
                 server_.dispatcher().Answered(slot, answer);
             });
     connect(&search_.relay(), &SearchRelay::refused, this, [this](const std::string& address) {
@@ -35,10 +56,8 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     search_.database().setLog([this](const std::string& line) { server_.AppendLog(line); });
     search_.table().setLog([this](const std::string& line) { server_.AppendLog(line); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
-        static constexpr const char* outcomes[] = {querylog::Found, querylog::NotFound,
-                                                   querylog::Failed, querylog::Offline};
         queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code, a.system,
-                       outcomes[a.outcome], a.milliseconds});
+                       OutcomeText(a.outcome), a.milliseconds});
     });
     LoadSettings();
 }

@@ -72,10 +72,10 @@ public:
     // The port the relay listens on while the external search is chosen (0 when closed).
     quint16 relayPort() const { return search_.relay().listeningPort(); }
 
-    // The answer string that the configured search system gives for code, without a
+    // The answer that the configured search system gives for code, without a
     // terminal: the technician's check of a table. The external search answers only
     // through a terminal, so it gives nullopt.
-    std::optional<std::string> Lookup(const std::string& code) { return search_.Lookup(code); }
+    std::optional<search::Answer> Lookup(const std::string& code) { return search_.Lookup(code); }
 
     // The frame cache of the answer screens is on from the start; off only to measure
     // what it gains.

@@ -1,4 +1,5 @@
 #include "querylog/QueryLog.h"
+#include "search/HttpTestServer.h"
 #include "search/SqlFixture.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
@@ -119,6 +120,62 @@ TEST(QueryLogService, TableThatCannotBeReadIsAFailureLoggedOnce) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "Tabela de produtos: " + table + ": is a FIFO, not a regular file"),
               1);
+}
+
+// The outcome in the log is the one the web search decided: an error status or a server
+// that never answers is a failure, not a product.
+TEST(QueryLogService, WebOutcomesAreTheSearchsOwn) {
+    HttpTestServer web([](const std::string& head) {
+        if (head.find("CODIGO=1 ") != std::string::npos) {
+            return HttpTestServer::Page("WResp02(ARROZ)", "404 Not Found");
+        }
+        if (head.find("CODIGO=2 ") != std::string::npos) {
+            return HttpTestServer::Page("WResp02(ARROZ)", "500 Internal Server Error");
+        }
+        if (head.find("CODIGO=3 ") != std::string::npos) {
+            return HttpTestServer::Hang();
+        }
+        if (head.find("CODIGO=4 ") != std::string::npos) {
+            return HttpTestServer::Page("Produto nao localizado");
+        }
+        return HttpTestServer::Page("WResp02(ARROZ)WResp03(990)");
+    });
+    TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\nURL=" + web.base() +
+                  "\r\nArquivo=p\r\nRecurso=CODIGO\r\nTempoLimite=1\r\n");
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    const std::pair<const char*, const char*> cases[] = {{"1", "falha"},
+                                                         {"2", "falha"},
+                                                         {"3", "falha"},
+                                                         {"4", "nao_encontrado"},
+                                                         {"5", "encontrado"}};
+    std::size_t rows = 0;
+    for (const auto& [code, outcome] : cases) {
+        a.send(std::string(code) + "\r");
+        ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == rows + 1; }, 5000)) << code;
+        EXPECT_EQ(Rows(log)[rows].outcome, outcome) << "code " << code;
+        ++rows;
+    }
+}
+
+// A product table that went away asks for the settings: logged as such, not as a product.
+TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
+    TestService t("", [](TempFolder& f) {
+        f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                    "Tabela=" +
+                                        f.file("produtos.txt") + "\r\n");
+    });
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(t.folder.file("produtos.txt"))));
+    a.send("7891\r");
+    const std::string log = t.folder.file("Consultas.db");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 1; }, 4000));
+    EXPECT_EQ(Rows(log)[0].outcome, "nao_configurado");
 }
 
 TEST(QueryLogService, ALogThatCannotBeOpenedLeavesTheTerminalsServed) {

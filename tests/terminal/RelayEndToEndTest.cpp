@@ -19,8 +19,9 @@ struct Relay : ::testing::Test {
         : t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\nPermitidos=" + permitidos +
             "\r\n[Mensagem]\r\nConsulta=4\r\n") {}
     std::string found(const std::string& answer) {
-        return ExpectedBitmap(t.folder.path(), 1,
-                              answer_format::FoundScreenFields(answer, 13, "R$"));
+        return ExpectedBitmap(
+            t.folder.path(), 1,
+            answer_format::FoundScreenFields(search::FoundFromFields(answer), 13, "R$"));
     }
     std::unique_ptr<LoopbackClient> terminal(int last) {
         auto client =

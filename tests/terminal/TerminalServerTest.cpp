@@ -321,21 +321,22 @@ TEST(TerminalServer, AnswerScreensFollowTheStandbyMessageAndARefresh) {
         const int size = reference.RenderScreen(set, screen, fields, buffer);
         return std::string(buffer.data(), static_cast<std::size_t>(size));
     };
-    const auto answer = [&](const std::string& text) {
-        server.ShowAnswer(0, text);
+    const auto answer = [&](const search::Answer& shown) {
+        server.ShowAnswer(0, shown);
         return client->take(screens::BitmapCommandSize);
     };
+    const search::Answer missing = search::NotFoundAnswer("1");
 
-    const std::string notFound = answer("");
-    EXPECT_EQ(answer(""), notFound);
+    const std::string notFound = answer(missing);
+    EXPECT_EQ(answer(missing), notFound);
     EXPECT_EQ(server.frameCache().hits(), 1u);
     t.service->tmTrocaMsgTimer(); // the greeting set the display timer to 1: one tick shows
     ASSERT_EQ(client->take(screens::BitmapCommandSize).size(), 1053u) << "standby message";
-    const std::string moved = answer("");
+    const std::string moved = answer(missing);
     EXPECT_NE(moved, notFound);
     EXPECT_EQ(moved, fresh(0, set.entry(0).MSG));
 
-    const std::string product = "7891000100103;ARROZ TIPO 1;1990;;";
+    const search::Answer product = search::FoundAnswer("7891000100103", "ARROZ TIPO 1", "1990", "");
     const std::string fields = answer_format::FoundScreenFields(
         product, t.service->settings().NumCaractereLinha, t.service->settings().Moeda);
     const std::string found = answer(product);
