@@ -46,7 +46,7 @@ void reload(TerminalService& service) {
         // A service that started without its product table has no window whose connect
         // button would switch it on: a reload that names an existing table does.
         if (!service.serversOn() &&
-            (service.settings().Sistema_Pesquisa != 0 ||
+            (service.settings().system() != settings::SearchSystem::Table ||
              platform::FileExists(win1252::toLocalPath(service.settings().Tabela)))) {
             if (service.SwitchServersOn()) {
                 printLine(QStringLiteral("Listening for terminals on port %1")

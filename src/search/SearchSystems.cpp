@@ -12,24 +12,24 @@ constexpr int LookupSlot = -1;
 } // namespace
 
 std::optional<search::Answer> SearchSystems::Lookup(const std::string& code) {
-    switch (settings_.Sistema_Pesquisa) {
-    case 0:
+    switch (settings_.system()) {
+    case settings::SearchSystem::Table:
         return PesquisaTexto(code);
-    case 1:
+    case settings::SearchSystem::Relay:
         return std::nullopt;
-    case 3:
+    case settings::SearchSystem::Database:
         return database_.SearchNow(code);
-    default: {
-        search::Answer answer;
-        QEventLoop loop;
-        PesquisaHTML(LookupSlot, code, [&answer, &loop](const search::Answer& a) {
-            answer = a;
-            loop.quit();
-        });
-        loop.exec();
-        return answer;
+    case settings::SearchSystem::Web:
+        break;
     }
-    }
+    search::Answer answer;
+    QEventLoop loop;
+    PesquisaHTML(LookupSlot, code, [&answer, &loop](const search::Answer& a) {
+        answer = a;
+        loop.quit();
+    });
+    loop.exec();
+    return answer;
 }
 
 search::Answer SearchSystems::PesquisaTexto(const std::string& code) {

@@ -12,9 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-// The search systems of the service, chosen per code by Settings::Sistema_Pesquisa:
-// 0 the product table file, 1 the external search program, 3 the database, any other the
-// web page.
+// The search systems of the service, chosen per code by Settings::system().
 // Reads the settings it is given at every search, so a reload applies to the next code.
 class SearchSystems : public CodeSearch {
 public:

@@ -27,9 +27,9 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
     // The search may reach back into the table (a refresh, a reply): work on a copy.
     const std::string typed = code;
     const auto start = std::chrono::steady_clock::now();
-    const int system = settings_.Sistema_Pesquisa;
-    switch (settings_.Sistema_Pesquisa) {
-    case 0: {
+    const settings::SearchSystem system = settings_.system();
+    switch (system) {
+    case settings::SearchSystem::Table: {
         const search::Answer answer = search_->PesquisaTexto(typed);
         display_.ShowAnswer(slot, answer);
         table_.EntryState[slot] = 0;
@@ -37,7 +37,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         report(slot, typed, system, answer.outcome, start);
         return;
     }
-    case 1:
+    case settings::SearchSystem::Relay:
         // The reply sets DisplayTimer when it arrives; offline, the message stays Consulta.
         if (!search_->PesquisaRede(slot, typed)) {
             report(slot, typed, system, search::Outcome::Offline, start);
@@ -46,7 +46,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         }
         table_.EntryState[slot] = 0;
         return;
-    case 3:
+    case settings::SearchSystem::Database:
         // As the web search: the terminal keeps its screen until the database answers.
         table_.EntryState[slot] = 0;
         search_->PesquisaBanco(slot, typed,
@@ -55,7 +55,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
                                    report(slot, typed, system, answer.outcome, start);
                                });
         return;
-    default:
+    case settings::SearchSystem::Web:
         // The entry restarts at once; the answer is shown whenever the page arrives.
         table_.EntryState[slot] = 0;
         search_->PesquisaHTML(slot, typed,
@@ -67,8 +67,8 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
     }
 }
 
-void QueryDispatcher::report(int slot, const std::string& code, int system, search::Outcome outcome,
-                             std::chrono::steady_clock::time_point start) {
+void QueryDispatcher::report(int slot, const std::string& code, settings::SearchSystem system,
+                             search::Outcome outcome, std::chrono::steady_clock::time_point start) {
     if (!observer_) {
         return;
     }

@@ -15,7 +15,7 @@ struct AnsweredCode {
     int slot = 0;
     std::string address;
     std::string code;
-    int system = 0; // Sistema_Pesquisa when the code was dispatched
+    settings::SearchSystem system = settings::SearchSystem::Table; // the system that answered
     search::Outcome outcome = search::Outcome::NotFound;
     std::int64_t milliseconds = 0; // from the code's last key to its answer
 };
@@ -51,8 +51,8 @@ public:
 
 private:
     void dispatch(int slot, const std::string& code);
-    void report(int slot, const std::string& code, int system, search::Outcome outcome,
-                std::chrono::steady_clock::time_point start);
+    void report(int slot, const std::string& code, settings::SearchSystem system,
+                search::Outcome outcome, std::chrono::steady_clock::time_point start);
 
     TerminalTable& table_;
     const Settings& settings_;

@@ -56,8 +56,8 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     search_.database().setLog([this](const std::string& line) { server_.AppendLog(line); });
     search_.table().setLog([this](const std::string& line) { server_.AppendLog(line); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
-        queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code, a.system,
-                       OutcomeText(a.outcome), a.milliseconds});
+        queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code,
+                       settings::TipoOf(a.system), OutcomeText(a.outcome), a.milliseconds});
     });
     LoadSettings();
 }
@@ -97,7 +97,7 @@ bool TerminalService::Start() {
     ResetSlots(true);
     LoadScreens();
     bool on = true;
-    if (settings_.Sistema_Pesquisa != 0 ||
+    if (settings_.system() != settings::SearchSystem::Table ||
         platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
         on = SwitchServersOn();
     } else {
@@ -124,7 +124,7 @@ void TerminalService::ReportFileProblems() {
     for (const std::string& problem : screens_.problems()) {
         server_.AppendLog(problem + " (screen file not read: its values take their defaults)");
     }
-    if (settings_.Sistema_Pesquisa == 0) {
+    if (settings_.system() == settings::SearchSystem::Table) {
         search_.table().Check(win1252::toLocalPath(settings_.Tabela));
     }
 }
@@ -177,7 +177,7 @@ bool TerminalService::SwitchServersOn() {
     emit statusText(QString());
     // The relay listens only while the external search is the chosen system; a port it
     // cannot take is reported, and every code then finds the external search off line.
-    if (settings_.Sistema_Pesquisa == 1) {
+    if (settings_.system() == settings::SearchSystem::Relay) {
         SearchRelay& relay = search_.relay();
         relay.setPort(settings_.PortaPesquisa);
         relay.setAllowed(settings_.Permitidos);
