@@ -108,7 +108,7 @@ int Run(const std::string& folder, bool timestamps) {
         service.UseLanguage(service.settings().Linguagem);
         if (!service.Start()) {
             std::fprintf(stderr, "plinvard: cannot listen on port %d: %s\n", service.failedPort(),
-                         qPrintable(service.server().errorString()));
+                         qPrintable(service.failedReason()));
             return 2;
         }
     } catch (const std::exception& error) {

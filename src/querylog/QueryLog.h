@@ -26,21 +26,29 @@ struct Record {
     std::string code;
     int system = 0;
     std::string outcome;
-    std::int64_t milliseconds = 0;
+    std::int64_t milliseconds = 0; // negative: not known, stored as NULL
 };
 
 // The query log Consultas.db: one row per answered code. Rows wait in memory and are
 // written once a second in one transaction (WAL mode), from the thread that owns the log,
-// so a terminal never waits for the disk and a crash loses at most the last second. A log
+// so a terminal never waits for the disk and a crash loses at most the last second. Rows
+// older than the days kept are deleted when the log is opened and then once a day. A log
 // that cannot be opened or written is reported once and then left alone.
 class QueryLog : public QObject {
 public:
-    QueryLog();
+    // Milliseconds since the epoch: the wall clock unless given (tests pass their own).
+    using Clock = std::function<std::int64_t()>;
+    static constexpr std::int64_t DayMs = 86400000;
+
+    explicit QueryLog(Clock now = {});
     ~QueryLog() override;
 
-    // Opens (creating) the log at path and drops rows older than days. report receives the
-    // one line telling that the log cannot be used. False when it cannot be opened.
+    // Opens (creating) the log at path and drops rows older than days (none when days is 0
+    // or less). report receives the one line telling that the log cannot be used. False
+    // when it cannot be opened.
     bool Open(const std::string& path, int days, std::function<void(const std::string&)> report);
+    // The days kept from now on (a reload); rows older than that go at the next purge.
+    void setDays(int days) { days_ = days; }
     // Writes what waits and closes the log.
     void Close();
     bool isOpen() const { return open_; }
@@ -51,7 +59,12 @@ public:
 
 private:
     void fail(const std::string& what);
+    // Deletes the rows older than days_; false (reported) when the log failed.
+    bool purge();
 
+    Clock now_;
+    int days_ = 0;
+    std::int64_t lastPurge_ = 0;
     QString connection_;
     QTimer timer_;
     std::vector<Record> waiting_;

@@ -22,6 +22,8 @@ public:
     int port() const { return socket_.port(); }
     quint16 listeningPort() const { return socket_.listeningPort(); }
     // allowed: dotted IPv4 addresses separated by "," (blanks around each are ignored).
+    // A connected program whose address is no longer allowed is closed (and refused is
+    // signalled for it): it gets no further request.
     void setAllowed(const std::string& allowed);
     bool open() { return socket_.open(); }
     void close() { socket_.close(); }
@@ -42,6 +44,7 @@ signals:
 private:
     void ServerSocket2Accept(QTcpSocket* socket);
     void ServerSocket2ClientRead(QTcpSocket* socket);
+    bool isAllowed(const std::string& address) const;
 
     ServerSocket socket_;
     std::vector<std::string> allowed_;

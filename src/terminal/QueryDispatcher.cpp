@@ -2,6 +2,16 @@
 
 #include "terminal/CodeEntry.h"
 
+namespace {
+
+std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+} // namespace
+
 void QueryDispatcher::TerminalKey(int slot, unsigned char key) {
     switch (table_.EntryState[slot]) {
     case 0:
@@ -23,6 +33,17 @@ void QueryDispatcher::Answered(int slot, const search::Answer& answer) {
     table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
 }
 
+void QueryDispatcher::RelayReplied(int slot, const search::Answer& answer) {
+    Answered(slot, answer);
+    std::optional<RelayRequest>& request = relayRequests_.at(static_cast<std::size_t>(slot));
+    std::int64_t milliseconds = -1;
+    if (request && request->code == answer.code) {
+        milliseconds = millisecondsSince(request->sent);
+        request.reset(); // a second reply for the same code has no request to time
+    }
+    report(slot, answer.code, settings::SearchSystem::Relay, answer.outcome, milliseconds);
+}
+
 void QueryDispatcher::dispatch(int slot, const std::string& code) {
     // The search may reach back into the table (a refresh, a reply): work on a copy.
     const std::string typed = code;
@@ -34,13 +55,15 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         display_.ShowAnswer(slot, answer);
         table_.EntryState[slot] = 0;
         table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
-        report(slot, typed, system, answer.outcome, start);
+        report(slot, typed, system, answer.outcome, millisecondsSince(start));
         return;
     }
     case settings::SearchSystem::Relay:
         // The reply sets DisplayTimer when it arrives; offline, the message stays Consulta.
-        if (!search_->PesquisaRede(slot, typed)) {
-            report(slot, typed, system, search::Outcome::Offline, start);
+        if (search_->PesquisaRede(slot, typed)) {
+            relayRequests_[static_cast<std::size_t>(slot)] = RelayRequest{typed, start};
+        } else {
+            report(slot, typed, system, search::Outcome::Offline, millisecondsSince(start));
             display_.ShowAnswer(slot, search::OfflineAnswer(typed));
             table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         }
@@ -49,26 +72,26 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
     case settings::SearchSystem::Database:
         // As the web search: the terminal keeps its screen until the database answers.
         table_.EntryState[slot] = 0;
-        search_->PesquisaBanco(slot, typed,
-                               [this, slot, typed, system, start](const search::Answer& answer) {
-                                   Answered(slot, answer);
-                                   report(slot, typed, system, answer.outcome, start);
-                               });
+        search_->PesquisaBanco(
+            slot, typed, [this, slot, typed, system, start](const search::Answer& answer) {
+                Answered(slot, answer);
+                report(slot, typed, system, answer.outcome, millisecondsSince(start));
+            });
         return;
     case settings::SearchSystem::Web:
         // The entry restarts at once; the answer is shown whenever the page arrives.
         table_.EntryState[slot] = 0;
-        search_->PesquisaHTML(slot, typed,
-                              [this, slot, typed, system, start](const search::Answer& answer) {
-                                  Answered(slot, answer);
-                                  report(slot, typed, system, answer.outcome, start);
-                              });
+        search_->PesquisaHTML(
+            slot, typed, [this, slot, typed, system, start](const search::Answer& answer) {
+                Answered(slot, answer);
+                report(slot, typed, system, answer.outcome, millisecondsSince(start));
+            });
         return;
     }
 }
 
 void QueryDispatcher::report(int slot, const std::string& code, settings::SearchSystem system,
-                             search::Outcome outcome, std::chrono::steady_clock::time_point start) {
+                             search::Outcome outcome, std::int64_t milliseconds) {
     if (!observer_) {
         return;
     }
@@ -78,8 +101,6 @@ void QueryDispatcher::report(int slot, const std::string& code, settings::Search
     a.code = code;
     a.system = system;
     a.outcome = outcome;
-    a.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+    a.milliseconds = milliseconds;
     observer_(a);
 }

@@ -5,9 +5,11 @@
 #include "terminal/AnswerDisplay.h"
 #include "terminal/TerminalTable.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // One code that a terminal had answered, as the query log records it.
@@ -17,7 +19,9 @@ struct AnsweredCode {
     std::string code;
     settings::SearchSystem system = settings::SearchSystem::Table; // the system that answered
     search::Outcome outcome = search::Outcome::NotFound;
-    std::int64_t milliseconds = 0; // from the code's last key to its answer
+    // From the code's last key to its answer; -1 when not known (a reply of the external
+    // search program for a code its slot did not ask for last).
+    std::int64_t milliseconds = 0;
 };
 
 // TerminalKey: the per-slot key dispatcher. In state 0 any call (normally with key 0)
@@ -42,9 +46,12 @@ public:
     // slot's terminal connected again or went away: a pending answer for it is dropped.
     void Forget(int slot) { search_->Forget(slot); }
 
-    // Told of every code answered (found, not found, failed) or found offline, after it
-    // is shown. The answers of the external search program arrive without their code and
-    // are not reported.
+    // A reply of the external search program for slot: shown as Answered, and reported
+    // with the code it names, timed from the slot's last request when it names that code.
+    void RelayReplied(int slot, const search::Answer& answer);
+
+    // Told of every code answered (found, not found, failed, not configured) or found
+    // offline, and of every reply of the external search program, after it is shown.
     void setObserver(std::function<void(const AnsweredCode&)> observer) {
         observer_ = std::move(observer);
     }
@@ -52,11 +59,18 @@ public:
 private:
     void dispatch(int slot, const std::string& code);
     void report(int slot, const std::string& code, settings::SearchSystem system,
-                search::Outcome outcome, std::chrono::steady_clock::time_point start);
+                search::Outcome outcome, std::int64_t milliseconds);
+
+    struct RelayRequest {
+        std::string code;
+        std::chrono::steady_clock::time_point sent;
+    };
 
     TerminalTable& table_;
     const Settings& settings_;
     CodeSearch* search_;
     AnswerDisplay& display_;
     std::function<void(const AnsweredCode&)> observer_;
+    // The last code each slot sent to the external search program, to time its reply.
+    std::array<std::optional<RelayRequest>, MaxTerminals> relayRequests_;
 };

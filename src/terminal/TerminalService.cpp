@@ -42,7 +42,7 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,
             [this](int slot, const search::Answer& answer) {
-                server_.dispatcher().Answered(slot, answer);
+                server_.dispatcher().RelayReplied(slot, answer);
             });
     connect(&search_.relay(), &SearchRelay::refused, this, [this](const std::string& address) {
         server_.AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address +
@@ -159,20 +159,51 @@ void TerminalService::Refresh() {
     LoadScreens();
     ResetSlots(false);
     server_.RefreshConnectionLog();
+    ApplyToRunningServers();
     ReportFileProblems();
+}
+
+void TerminalService::ApplyToRunningServers() {
+    if (!serversOn_) {
+        return;
+    }
+    if (!settings_.RegistroAtivo) {
+        queryLog_.Close();
+    } else if (!queryLog_.isOpen()) {
+        OpenQueryLog();
+    } else {
+        queryLog_.setDays(settings_.RegistroDias);
+    }
+    SearchRelay& relay = search_.relay();
+    relay.setAllowed(settings_.Permitidos);
+    if (settings_.system() != settings::SearchSystem::Relay) {
+        relay.close();
+    } else if (!relay.isListening()) {
+        relay.setPort(settings_.PortaPesquisa);
+        if (!relay.open()) {
+            server_.AppendLog("Sistema_Pesquisa: cannot listen on port " +
+                              std::to_string(settings_.PortaPesquisa) + ": " +
+                              relay.errorString().toStdString());
+        }
+    }
+}
+
+void TerminalService::OpenQueryLog() {
+    queryLog_.Open(folder_ + querylog::FileName, settings_.RegistroDias,
+                   [this](const std::string& line) { server_.AppendLog(line); });
 }
 
 bool TerminalService::SwitchServersOn() {
     server_.ClearLog();
     failedPort_ = settings_.Porta;
     if (!server_.open()) {
+        failedReason_ = server_.errorString();
         serversOn_ = false;
         return false;
     }
     serversOn_ = true;
     if (settings_.RegistroAtivo && !queryLog_.isOpen()) {
-        queryLog_.Open(folder_ + querylog::FileName, settings_.RegistroDias,
-                       [this](const std::string& line) { server_.AppendLog(line); });
+        OpenQueryLog();
     }
     emit statusText(QString());
     // The relay listens only while the external search is the chosen system; a port it
@@ -183,6 +214,7 @@ bool TerminalService::SwitchServersOn() {
         relay.setAllowed(settings_.Permitidos);
         if (!relay.open()) {
             failedPort_ = settings_.PortaPesquisa;
+            failedReason_ = relay.errorString();
             return false;
         }
     }

@@ -59,7 +59,8 @@ public:
     void LoadSettings();
     void ResetSlots(bool clearAddresses);
     // The refresh command: settings, screen set, slots reset (addresses kept), connection
-    // log. A ScreenError of the screen set passes to the caller.
+    // log; while the servers are on, the settings that need no new listening port apply at
+    // once (see ApplyToRunningServers). A ScreenError of the screen set passes to the caller.
     void Refresh();
 
     // Servers on (false when the terminal listener cannot be opened) and off; both
@@ -67,8 +68,10 @@ public:
     bool SwitchServersOn();
     void SwitchServersOff();
     bool serversOn() const { return serversOn_; }
-    // The port that the last switch-on could not listen on (the terminal port or the relay's).
+    // The port that the last switch-on could not listen on (the terminal port or the relay's),
+    // and why.
     int failedPort() const { return failedPort_; }
+    const QString& failedReason() const { return failedReason_; }
     // The port the relay listens on while the external search is chosen (0 when closed).
     quint16 relayPort() const { return search_.relay().listeningPort(); }
 
@@ -111,6 +114,12 @@ private:
     void ReportFileProblems();
     // Loads the screen set; a failure still reports the file problems before it passes on.
     void LoadScreens();
+    // The settings that the running servers take without a new port: the relay's allowed
+    // addresses (programs no longer allowed are closed), the relay opened or closed as the
+    // external search is chosen or not, the query log switched on or off and its days.
+    // The ports themselves apply at the next switch-on.
+    void ApplyToRunningServers();
+    void OpenQueryLog();
 
     std::string folder_;
     // Why Configuracao.ini could not be read at the last load; empty when it was.
@@ -126,4 +135,5 @@ private:
     querylog::QueryLog queryLog_;
     bool serversOn_ = false;
     int failedPort_ = 0;
+    QString failedReason_;
 };

@@ -21,6 +21,7 @@ struct Row {
     std::string address, code, outcome;
     int system;
     qint64 time;
+    QVariant ms;
 };
 
 std::vector<Row> Rows(const std::string& path) {
@@ -29,14 +30,14 @@ std::vector<Row> Rows(const std::string& path) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
         db.setDatabaseName(QString::fromStdString(path));
         if (db.open()) {
-            QSqlQuery q(
-                "SELECT endereco, codigo, resultado, sistema, hora FROM consultas ORDER BY hora",
-                db);
+            QSqlQuery q("SELECT endereco, codigo, resultado, sistema, hora, ms FROM consultas "
+                        "ORDER BY hora",
+                        db);
             while (q.next()) {
                 rows.push_back({q.value(0).toString().toStdString(),
                                 q.value(1).toString().toStdString(),
                                 q.value(2).toString().toStdString(), q.value(3).toInt(),
-                                q.value(4).toLongLong()});
+                                q.value(4).toLongLong(), q.value(5)});
             }
         }
         db.close();
@@ -178,6 +179,65 @@ TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
     EXPECT_EQ(Rows(log)[0].outcome, "nao_configurado");
 }
 
+// The replies of the external search program are logged with the code they name, their
+// outcome, and the time from the request when they answer the slot's last code.
+TEST(QueryLogService, RelayRepliesAreLoggedWithOutcomeAndTime) {
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n");
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.waitFor(29));
+    LoopbackClient program("127.0.0.1", t.service->relayPort());
+    ASSERT_TRUE(program.connected());
+    Pump(30);
+    const std::string log = t.folder.file("Consultas.db");
+    a.send("123\r");
+    ASSERT_EQ(program.take(5), "0;123");
+    Pump(20);
+    program.send("0;123;ARROZ;990;;");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 1; }, 4000));
+    a.send("124\r");
+    ASSERT_EQ(program.take(5), "0;124");
+    program.send("0;124;;;;");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 2; }, 4000));
+    program.send("0;555;FEIJAO;799;;"); // a code the slot did not ask for
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 3; }, 4000));
+    const std::vector<Row> rows = Rows(log);
+    EXPECT_EQ(rows[0].code, "123");
+    EXPECT_EQ(rows[0].system, 1);
+    EXPECT_EQ(rows[0].outcome, "encontrado");
+    ASSERT_FALSE(rows[0].ms.isNull());
+    EXPECT_GE(rows[0].ms.toLongLong(), 15) << "from the request to the reply";
+    EXPECT_EQ(rows[1].code, "124");
+    EXPECT_EQ(rows[1].outcome, "nao_encontrado");
+    EXPECT_EQ(rows[2].code, "555");
+    EXPECT_EQ(rows[2].outcome, "encontrado");
+    EXPECT_TRUE(rows[2].ms.isNull()) << "no request to time it from";
+}
+
+// A reload switches the log off and on again without a restart.
+TEST(QueryLogService, AReloadAppliesRegistroAtivo) {
+    const std::string table = "[Sistema_Pesquisa]\r\nTipo=2\r\n";
+    TestService t(table);
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    auto ask = [&](std::size_t rows) {
+        a.send("1\r");
+        return WaitUntil([&] { return Rows(log).size() == rows; }, 4000);
+    };
+    ASSERT_TRUE(ask(1));
+    t.folder.write("Configuracao.ini",
+                   "[Programa]\r\nPorta=0\r\n" + table + "[Registro]\r\nAtivo=0\r\n");
+    t.service->Refresh();
+    a.send("1\r");
+    Pump(1500);
+    EXPECT_EQ(Rows(log).size(), 1u) << "no row while the log is off";
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + table);
+    t.service->Refresh();
+    EXPECT_TRUE(ask(2)) << "written again once it is on";
+}
+
 TEST(QueryLogService, ALogThatCannotBeOpenedLeavesTheTerminalsServed) {
     TempFolder db;
     ASSERT_EQ(
@@ -251,6 +311,28 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
     EXPECT_GE(static_cast<long>(rows.size()), older)
         << "every code answered more than a second before the kill is in the log";
     EXPECT_LE(rows.size(), answeredAt.size());
+}
+
+// A service that is never restarted keeps only the days asked for.
+TEST(QueryLog, OldRowsGoOnceADayWhileTheLogIsOpen) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    querylog::QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(path, 1, {}));
+    using querylog::Record;
+    log.Add(Record{now - 2 * querylog::QueryLog::DayMs, 0, "10.0.0.2", "1", 0, querylog::Found, 1});
+    log.Add(Record{now, 0, "10.0.0.2", "2", 0, querylog::Found, 1});
+    log.Flush();
+    EXPECT_EQ(Rows(path).size(), 2u) << "kept until the next purge";
+    now += querylog::QueryLog::DayMs - 1;
+    log.Flush();
+    EXPECT_EQ(Rows(path).size(), 2u) << "not yet a day since the last purge";
+    now += 1;
+    log.Flush();
+    const std::vector<Row> rows = Rows(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].code, "2");
 }
 
 TEST(QueryReport, ExactOutputOnAFixtureLog) {
