@@ -54,6 +54,7 @@ bool QueryLog::Open(const std::string& path, int days,
         }
     }
     days_ = days;
+    lastReport_ = now_();
     if (!purge()) {
         return false;
     }
@@ -108,15 +109,43 @@ void QueryLog::fail(const std::string& what) {
 }
 
 void QueryLog::Add(Record record) {
-    if (open_) {
-        waiting_.push_back(std::move(record));
+    if (!open_) {
+        return;
     }
+    RowBudget& budget = budgets_[record.slot];
+    const std::int64_t second = record.time / 1000;
+    if (budget.second != second) {
+        budget = RowBudget{second, 0};
+    }
+    if (budget.rows >= MaxRowsPerTerminalPerSecond) {
+        ++rowsNotWritten_;
+        // The addresses are those of the slots: at most one per terminal slot.
+        ++notWritten_[record.address];
+        return;
+    }
+    ++budget.rows;
+    waiting_.push_back(std::move(record));
+}
+
+void QueryLog::reportRowsNotWritten() {
+    lastReport_ = now_();
+    for (const auto& [address, count] : notWritten_) {
+        if (report_) {
+            report_("Registro de consultas: " + address + ": " + std::to_string(count) +
+                    " rows not written in the last minute (more than " +
+                    std::to_string(MaxRowsPerTerminalPerSecond) + " a second)");
+        }
+    }
+    notWritten_.clear();
 }
 
 void QueryLog::Flush() {
     // A service that runs for months keeps only the days asked for.
     if (open_ && now_() - lastPurge_ >= DayMs && !purge()) {
         return;
+    }
+    if (now_() - lastReport_ >= 60 * 1000) {
+        reportRowsNotWritten();
     }
     if (!open_ || waiting_.empty()) {
         return;

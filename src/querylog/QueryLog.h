@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     // Milliseconds since the epoch: the wall clock unless given (tests pass their own).
     using Clock = std::function<std::int64_t()>;
     static constexpr std::int64_t DayMs = 86400000;
+    // Rows one terminal (slot) may add in a second of the rows' time; a person scans a few
+    // codes a second. The rows past it are counted per address, not written, and summed
+    // up once a minute to the report.
+    static constexpr int MaxRowsPerTerminalPerSecond = 20;
 
     explicit QueryLog(Clock now = {});
     ~QueryLog() override;
@@ -53,17 +58,32 @@ public:
     void Close();
     bool isOpen() const { return open_; }
 
+    // Queues record unless its slot has already added MaxRowsPerTerminalPerSecond rows in
+    // the second of record.time.
     void Add(Record record);
-    // Writes the waiting rows now.
+    // Writes the waiting rows now; once a day also deletes the old rows, and once a minute
+    // reports the rows not written.
     void Flush();
+    // Rows not written for a terminal's rate since construction.
+    std::uint64_t rowsNotWritten() const { return rowsNotWritten_; }
 
 private:
     void fail(const std::string& what);
     // Deletes the rows older than days_; false (reported) when the log failed.
     bool purge();
 
+    void reportRowsNotWritten();
+
+    struct RowBudget {
+        std::int64_t second = -1;
+        int rows = 0;
+    };
     Clock now_;
     int days_ = 0;
+    std::map<int, RowBudget> budgets_;                // by slot
+    std::map<std::string, std::uint64_t> notWritten_; // by address, since the last report
+    std::uint64_t rowsNotWritten_ = 0;
+    std::int64_t lastReport_ = 0;
     std::int64_t lastPurge_ = 0;
     QString connection_;
     QTimer timer_;

@@ -33,6 +33,24 @@ void QueryDispatcher::Answered(int slot, const search::Answer& answer) {
     table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
 }
 
+std::int64_t QueryDispatcher::now() const {
+    if (clock_) {
+        return clock_();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool QueryDispatcher::CodeBudgetSpent(int slot) const {
+    const CodeBudget& budget = budgets_.at(static_cast<std::size_t>(slot));
+    return budget.second == now() / 1000 && budget.codes >= MaxCodesPerSecond;
+}
+
+std::int64_t QueryDispatcher::MillisecondsToNextSecond() const {
+    return 1000 - now() % 1000;
+}
+
 void QueryDispatcher::RelayReplied(int slot, const search::Answer& answer) {
     Answered(slot, answer);
     std::optional<RelayRequest>& request = relayRequests_.at(static_cast<std::size_t>(slot));
@@ -45,6 +63,11 @@ void QueryDispatcher::RelayReplied(int slot, const search::Answer& answer) {
 }
 
 void QueryDispatcher::dispatch(int slot, const std::string& code) {
+    CodeBudget& budget = budgets_.at(static_cast<std::size_t>(slot));
+    if (const std::int64_t second = now() / 1000; budget.second != second) {
+        budget = CodeBudget{second, 0};
+    }
+    ++budget.codes;
     // The search may reach back into the table (a refresh, a reply): work on a copy.
     const std::string typed = code;
     const auto start = std::chrono::steady_clock::now();

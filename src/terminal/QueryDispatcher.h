@@ -29,12 +29,25 @@ struct AnsweredCode {
 // a completed code goes to the search system that Sistema_Pesquisa selects.
 class QueryDispatcher {
 public:
+    // Codes one slot may have dispatched in a second of the clock. A person scans a few a
+    // second; a device that sends more waits (see CodeBudgetSpent), so one terminal cannot
+    // take the service's time from the others.
+    static constexpr int MaxCodesPerSecond = 1000;
+    // Milliseconds on a steady clock; tests give their own.
+    using Clock = std::function<std::int64_t()>;
+
     QueryDispatcher(TerminalTable& table, const Settings& settings, CodeSearch& search,
                     AnswerDisplay& display)
         : table_(table), settings_(settings), search_(&search), display_(display) {}
 
-    // Tests put a recorder in place of the search systems.
+    // Tests put a recorder in place of the search systems, and a clock of their own.
     void setSearch(CodeSearch& search) { search_ = &search; }
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Whether slot has dispatched MaxCodesPerSecond codes in the current second: its next
+    // bytes are to wait for MillisecondsToNextSecond.
+    bool CodeBudgetSpent(int slot) const;
+    std::int64_t MillisecondsToNextSecond() const;
 
     // Called by the terminal server for every byte read and with key 0 after the bytes of
     // a read event, by the accept with key 0, and by a reset of the slots with key 0.
@@ -71,6 +84,14 @@ private:
     CodeSearch* search_;
     AnswerDisplay& display_;
     std::function<void(const AnsweredCode&)> observer_;
+    std::int64_t now() const;
+
+    struct CodeBudget {
+        std::int64_t second = -1;
+        int codes = 0;
+    };
+    Clock clock_;
+    std::array<CodeBudget, MaxTerminals> budgets_{};
     // The last code each slot sent to the external search program, to time its reply.
     std::array<std::optional<RelayRequest>, MaxTerminals> relayRequests_;
 };

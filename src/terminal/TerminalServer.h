@@ -9,11 +9,13 @@
 #include "settings/Settings.h"
 #include "terminal/AnswerDisplay.h"
 #include "terminal/QueryDispatcher.h"
+#include "terminal/RepeatCounter.h"
 #include "terminal/TerminalTable.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <array>
 #include <map>
 #include <string>
@@ -30,6 +32,8 @@ public:
     // Connections refused for a full table that are held open at most; past it the
     // oldest of them is dropped, so a stream of strangers cannot use up the descriptors.
     static constexpr int MaxRefused = 64;
+    // How often the repeated events of an address are summed up in the log.
+    static constexpr int SummaryIntervalMs = 60 * 1000;
 
     // The records it is given outlive it; search answers the codes the terminals send.
     TerminalServer(TerminalTable& table, const Settings& settings, const MessageTables& messages,
@@ -77,6 +81,12 @@ public:
     void RefreshConnectionLog();
     void AppendLog(const std::string& line);
     void ClearLog();
+    // A connection from address was refused: line is logged for the first refusal of the
+    // address in a minute, the others are counted for the summary.
+    void LogRefused(const std::string& address, const std::string& line);
+    // One line per address whose events repeated since the last summary ("ADDRESS: N
+    // refused connections in the last minute"); run every SummaryIntervalMs.
+    void SummariseRepeats();
 
     // Events of ServerSocket1.
     void ServerSocket1Accept(QTcpSocket* socket);
@@ -129,4 +139,7 @@ private:
     QList<QTcpSocket*> refused_;
     // The failure last logged for each screen that could not be drawn.
     std::map<int, std::string> renderFailures_;
+    RepeatCounter refusals_;
+    RepeatCounter codeFloods_;
+    QTimer summary_;
 };

@@ -45,9 +45,9 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
                 server_.dispatcher().RelayReplied(slot, answer);
             });
     connect(&search_.relay(), &SearchRelay::refused, this, [this](const std::string& address) {
-        server_.AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address +
-                          " (" + settings::keys::Permitidos.section + " " +
-                          settings::keys::Permitidos.name + ")");
+        server_.LogRefused(address, messages_.MessageBoxCaption[message::SocketError] + ": " +
+                                        address + " (" + settings::keys::Permitidos.section + " " +
+                                        settings::keys::Permitidos.name + ")");
     });
     connect(&server_, &TerminalServer::terminalAccepted, this, [this] {
         standby_.StartIfIdle();

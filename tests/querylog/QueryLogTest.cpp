@@ -291,7 +291,8 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         },
         5000));
     ASSERT_TRUE(client->waitFor(29));
-    // Codes for three seconds; each answered before the next.
+    // Codes for three seconds; each answered before the next, fewer than the rows one
+    // terminal may add in a second.
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> answeredAt;
@@ -300,7 +301,7 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         client->send("7891\r");
         ASSERT_TRUE(client->waitFor(ScreenBytes, 4000));
         answeredAt.push_back(QDateTime::currentMSecsSinceEpoch());
-        Pump(20);
+        Pump(1000 / querylog::QueryLog::MaxRowsPerTerminalPerSecond + 20);
     }
     const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
     ::kill(static_cast<pid_t>(service.processId()), SIGKILL);
@@ -333,6 +334,36 @@ TEST(QueryLog, OldRowsGoOnceADayWhileTheLogIsOpen) {
     const std::vector<Row> rows = Rows(path);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].code, "2");
+}
+
+// One terminal adds at most MaxRowsPerTerminalPerSecond rows in a second; the rest are
+// counted, and reported once a minute with its address.
+TEST(QueryLog, RowsOfATerminalPastItsRateAreCountedAndReported) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    std::vector<std::string> reported;
+    querylog::QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(path, 0, [&](const std::string& line) { reported.push_back(line); }));
+    constexpr int Limit = querylog::QueryLog::MaxRowsPerTerminalPerSecond;
+    using querylog::Record;
+    for (int i = 0; i < Limit + 30; ++i) {
+        log.Add(Record{now + 999, 3, "10.0.0.3", "1", 0, querylog::NotFound, 0});
+    }
+    log.Add(Record{now + 999, 4, "10.0.0.4", "2", 0, querylog::Found, 0});  // another terminal
+    log.Add(Record{now + 1000, 3, "10.0.0.3", "3", 0, querylog::Found, 0}); // the next second
+    log.Flush();
+    EXPECT_EQ(Rows(path).size(), static_cast<std::size_t>(Limit + 2));
+    EXPECT_EQ(log.rowsNotWritten(), 30u);
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    now += 60 * 1000;
+    log.Flush();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Registro de consultas: 10.0.0.3: 30 rows not written in the last "
+                           "minute (more than 20 a second)");
+    now += 60 * 1000;
+    log.Flush();
+    EXPECT_EQ(reported.size(), 1u) << "nothing new to report";
 }
 
 TEST(QueryReport, ExactOutputOnAFixtureLog) {
