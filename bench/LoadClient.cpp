@@ -16,6 +16,9 @@
 //
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
 //               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1]
+#include "FrameReader.h"
+#include "ProcSampler.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,10 +37,8 @@
 
 namespace {
 
-constexpr int GreetingBytes = 6 + 23;
-constexpr int ScreenBytes = 1053;
-const QByteArray Header("\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1024", 25);
-const QByteArray Trailer("\x1b[4i", 4);
+using bench::ScreenBytes;
+const int GreetingBytes = static_cast<int>(bench::ClearScreen.size() + bench::Greeting.size());
 
 struct Options {
     int terminals = 32;
@@ -149,9 +150,7 @@ private:
         }
         while (waiting_ && buffer_.size() >= ScreenBytes) {
             const qint64 now = clock_.nsecsElapsed();
-            const bool ok = buffer_.startsWith(Header) &&
-                            buffer_.mid(ScreenBytes - Trailer.size(), Trailer.size()) == Trailer;
-            if (ok) {
+            if (bench::IsWholeScreen(buffer_.left(ScreenBytes))) {
                 ++totals_.answers;
                 totals_.latenciesNs.push_back(now - sentAt_);
             } else {
@@ -208,21 +207,6 @@ private:
     long long sent_ = 0;
     bool running_ = true;
 };
-
-// A field of /proc/PID/status in kB ("VmRSS", "VmHWM"), or -1.
-long statusKb(long pid, const char* field) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name)) {
-            return line.mid(name.size()).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -316,8 +300,11 @@ int main(int argc, char** argv) {
     long peakKb = -1;
     long long flooded = 0;
     QTimer::singleShot(3000 + options.seconds * 1000, [&] {
-        rssKb = options.pid ? statusKb(options.pid, "VmRSS") : -1;
-        peakKb = options.pid ? statusKb(options.pid, "VmHWM") : -1;
+        if (options.pid) {
+            const bench::ProcessSample server = bench::SampleProcess(options.pid);
+            rssKb = server.rssKb;
+            peakKb = server.peakKb;
+        }
         for (auto& t : terminals) {
             t->stop();
         }
