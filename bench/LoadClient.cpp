@@ -9,8 +9,16 @@
 // probability falling as (k + 1)^-S, so that a few codes take most scans as in a shop
 // (S = 1 over 100,000 codes: the first 20% of the lines take about 86% of the scans).
 //
+// With --flood one more terminal, from an address of its own (127.0.1.1), sends CR after CR
+// in 32 KB writes for the whole run and never reads: the measured terminals show what one
+// flooding terminal costs the others. With --pid the server's resident memory is printed at
+// the end, with its peak (VmHWM).
+//
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
-//               [--port 1001] [--pid SERVER_PID] [--zipf S]
+//               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1]
+#include "FrameReader.h"
+#include "ProcSampler.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,10 +37,8 @@
 
 namespace {
 
-constexpr int GreetingBytes = 6 + 23;
-constexpr int ScreenBytes = 1053;
-const QByteArray Header("\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1024", 25);
-const QByteArray Trailer("\x1b[4i", 4);
+using bench::ScreenBytes;
+const int GreetingBytes = static_cast<int>(bench::ClearScreen.size() + bench::Greeting.size());
 
 struct Options {
     int terminals = 32;
@@ -42,6 +48,7 @@ struct Options {
     QString codes;
     long pid = 0;
     double zipf = 0; // 0: codes in turn
+    bool flood = false;
 };
 
 // The codes of the file, one a line, kept as spans of the file's bytes: a file of
@@ -143,9 +150,7 @@ private:
         }
         while (waiting_ && buffer_.size() >= ScreenBytes) {
             const qint64 now = clock_.nsecsElapsed();
-            const bool ok = buffer_.startsWith(Header) &&
-                            buffer_.mid(ScreenBytes - Trailer.size(), Trailer.size()) == Trailer;
-            if (ok) {
+            if (bench::IsWholeScreen(buffer_.left(ScreenBytes))) {
                 ++totals_.answers;
                 totals_.latenciesNs.push_back(now - sentAt_);
             } else {
@@ -171,18 +176,37 @@ private:
     bool running_ = true;
 };
 
-long residentKb(long pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
+// A terminal that sends CRs as fast as the server takes them and reads nothing back.
+class Flooder : public QObject {
+public:
+    explicit Flooder(const Options& options) : chunk_(32 * 1024, '\r') {
+        // A small read buffer: Qt stops reading, so the server's screens pile up unread.
+        socket_.setReadBufferSize(1);
+        connect(&socket_, &QTcpSocket::connected, this, &Flooder::fill);
+        connect(&socket_, &QTcpSocket::bytesWritten, this, &Flooder::fill);
+        socket_.bind(QHostAddress(QStringLiteral("127.0.1.1")), 0);
+        socket_.connectToHost(options.host, options.port);
     }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
+    void stop() {
+        running_ = false;
+        socket_.abort();
+    }
+    long long sent() const { return sent_; }
+
+private:
+    void fill() {
+        while (running_ && socket_.state() == QAbstractSocket::ConnectedState &&
+               socket_.bytesToWrite() < 2 * chunk_.size()) {
+            socket_.write(chunk_);
+            sent_ += chunk_.size();
         }
     }
-    return -1;
-}
+
+    QTcpSocket socket_;
+    QByteArray chunk_;
+    long long sent_ = 0;
+    bool running_ = true;
+};
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -202,6 +226,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.pid = std::atol(value);
         } else if (key == "--zipf") {
             o.zipf = std::max(0.0, std::atof(value));
+        } else if (key == "--flood") {
+            o.flood = std::atoi(value) != 0;
         } else {
             return false;
         }
@@ -216,7 +242,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
-                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S]\n");
+                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S] [--flood 1]\n");
         return 1;
     }
     QFile file(options.codes);
@@ -256,6 +282,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < options.terminals; ++i) {
         terminals.push_back(std::make_unique<Terminal>(i, options, codes, totals, clock));
     }
+    // The flood starts once the terminals have begun: the measurement starts after it.
+    std::unique_ptr<Flooder> flooder;
+    if (options.flood) {
+        QTimer::singleShot(2000, [&] { flooder = std::make_unique<Flooder>(options); });
+    }
     // Measure from the moment every terminal has started querying.
     long answersAtStart = 0;
     std::size_t latenciesAtStart = 0;
@@ -266,10 +297,20 @@ int main(int argc, char** argv) {
         measuredFrom = clock.nsecsElapsed();
     });
     long rssKb = -1;
+    long peakKb = -1;
+    long long flooded = 0;
     QTimer::singleShot(3000 + options.seconds * 1000, [&] {
-        rssKb = options.pid ? residentKb(options.pid) : -1;
+        if (options.pid) {
+            const bench::ProcessSample server = bench::SampleProcess(options.pid);
+            rssKb = server.rssKb;
+            peakKb = server.peakKb;
+        }
         for (auto& t : terminals) {
             t->stop();
+        }
+        if (flooder) {
+            flooded = flooder->sent();
+            flooder->stop();
         }
         app.quit();
     });
@@ -292,7 +333,12 @@ int main(int argc, char** argv) {
     std::printf("latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(0.50),
                 percentile(0.99), percentile(1.0));
     if (rssKb >= 0) {
-        std::printf("server resident memory %.1f MB\n", rssKb / 1024.0);
+        std::printf("server resident memory %.1f MB, peak %.1f MB\n", rssKb / 1024.0,
+                    peakKb / 1024.0);
+    }
+    if (options.flood) {
+        std::printf("flooding terminal 127.0.1.1: %.1f MB of CRs sent\n",
+                    static_cast<double>(flooded) / (1024.0 * 1024.0));
     }
     if (options.zipf > 0 && totals.drawn > 0) {
         std::printf("codes drawn with zipf %.2f over %zu lines: the first 20%% took %.1f%% of "

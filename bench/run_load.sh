@@ -9,6 +9,8 @@
 # PLINVARD_FRAME_CACHE=0 in the environment runs the server with the frame cache off.
 # WARMUP=S first runs one terminal for S seconds, unmeasured, so that a large table's index
 # is built before the measured run (until it is, searches scan the file).
+# FLOOD=1 adds one terminal that floods CRs and never reads (load_client --flood 1); the rows
+# the query log wrote and its lines about rows it did not write are printed at the end.
 # Tables and codes come from bench/make_table.py.
 set -eu
 plinvard=$1 client=$2 table=$3 codes=$4 seconds=${5:-10} terminals=${6:-32}
@@ -31,8 +33,12 @@ if [ "${WARMUP:-0}" -gt 0 ]; then
 fi
 status=0
 "$client" --codes "$codes" --terminals "$terminals" --seconds "$seconds" --port "$port" \
-    --pid "$server" "$@" || status=$?
+    --pid "$server" --flood "${FLOOD:-0}" "$@" || status=$?
 kill "$server"
 wait "$server" || true
 grep -o 'Answer screens:.*' "$folder/server.log" || true
+if [ -f "$folder/Consultas.db" ]; then
+    python3 -c 'import sqlite3, sys; print("query log rows written:", sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM consultas").fetchone()[0])' "$folder/Consultas.db"
+fi
+grep -o 'Registro de consultas:.*' "$folder/server.log" | tail -n 3 || true
 exit $status

@@ -29,7 +29,8 @@ void CheckPrice(const std::string& price) {
 }
 
 void CheckFields(std::string_view answer, int lineLength, std::string_view currency) {
-    const std::string fields = answer_format::FoundScreenFields(answer, lineLength, currency);
+    const std::string fields =
+        answer_format::FoundScreenFields(search::FoundFromFields(answer), lineLength, currency);
     // With no "]" in the texts, the fields read back as 00, 01, then 02 and 03 together,
     // then 04; line 1 fits the line length and line 2 is at most 15 characters.
     if (answer.find(']') != answer.npos || currency.find(']') != currency.npos) {

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sum += row[x];
         }
     }
-    static volatile unsigned sink;
-    sink = sum;
+    // Kept from the optimiser: the reads must happen.
+    asm volatile("" : : "r"(sum) : "memory");
     return 0;
 }

@@ -70,12 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (search::table::CodeCanMatch(code)) {
         const OpenFile file(path);
-        FUZZ_CHECK(search::table::ScanTable(file.fd(), code, chunk) == expected);
+        const search::table::ScanResult scan = search::table::ScanTable(file.fd(), code, chunk);
+        FUZZ_CHECK(scan.status == search::table::ScanResult::Status::Answered);
+        FUZZ_CHECK(scan.answer == expected);
         const std::atomic<bool> cancel{false};
         const std::optional<search::TableIndex> index =
             search::TableIndex::Build(file.fd(), cancel, chunk);
         FUZZ_CHECK(index.has_value());
-        FUZZ_CHECK(index->Find(file.fd(), code) == expected);
+        const std::optional<search::table::ScanResult> found = index->Find(file.fd(), code);
+        FUZZ_CHECK(found.has_value());
+        FUZZ_CHECK(found->status == search::table::ScanResult::Status::Answered);
+        FUZZ_CHECK(found->answer == expected);
     } else {
         FUZZ_CHECK(expected.empty());
     }
@@ -90,5 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(products.PesquisaTexto(path, code) == expected);
     products.waitForIndex();
     FUZZ_CHECK(products.PesquisaTexto(path, code) == expected);
+    // The answer the terminals get: the matching line's first four fields, found; or not
+    // found, with the code.
+    const search::Answer value = products.Search(path, code);
+    if (expected.empty()) {
+        FUZZ_CHECK(value == search::NotFoundAnswer(code));
+    } else {
+        FUZZ_CHECK(value == search::FoundFromFields(expected));
+        FUZZ_CHECK(value.code == code);
+    }
     return 0;
 }

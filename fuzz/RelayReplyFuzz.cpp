@@ -42,12 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(answer->slot == number);
+    FUZZ_CHECK(answer->answer.code == fields[1]);
     if (fields[2].empty() && fields[3].empty() && fields[4].empty()) {
-        FUZZ_CHECK(answer->answer.empty());
+        FUZZ_CHECK(answer->answer.outcome == search::Outcome::NotFound);
+        FUZZ_CHECK(search::AnswerString(answer->answer).empty());
     } else {
-        FUZZ_CHECK(answer->answer == std::string(fields[1]) + ";" + std::string(fields[2]) + ";" +
-                                         std::string(fields[3]) + ";" + std::string(fields[4]) +
-                                         ";");
+        FUZZ_CHECK(answer->answer.outcome == search::Outcome::Found);
+        FUZZ_CHECK(search::AnswerString(answer->answer) ==
+                   std::string(fields[1]) + ";" + std::string(fields[2]) + ";" +
+                       std::string(fields[3]) + ";" + std::string(fields[4]) + ";");
     }
     FUZZ_CHECK(search::RelayRequest(answer->slot, fields[1]) ==
                std::to_string(answer->slot) + ";" + std::string(fields[1]));

@@ -40,7 +40,7 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
         return exitcode::Failure;
     }
     // The answer's Windows-1252 bytes in the terminal's own encoding.
-    const QByteArray text = win1252::toUnicode(*answer).toLocal8Bit();
+    const QByteArray text = win1252::toUnicode(search::AnswerString(*answer)).toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
     std::fputc('\n', stdout);
     return exitcode::Success;

@@ -81,7 +81,7 @@ void reload(TerminalService& service) {
         // A service that started without its product table has no window whose connect
         // button would switch it on: a reload that names an existing table does.
         if (!service.serversOn() &&
-            (service.settings().Sistema_Pesquisa != 0 ||
+            (service.settings().system() != settings::SearchSystem::Table ||
              platform::FileExists(win1252::toLocalPath(service.settings().Tabela)))) {
             if (!service.SwitchServersOn()) {
                 printLine(Priority::Error, QStringLiteral("cannot listen on port %1: %2")

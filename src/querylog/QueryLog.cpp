@@ -9,7 +9,8 @@
 
 namespace querylog {
 
-QueryLog::QueryLog() {
+QueryLog::QueryLog(Clock now)
+    : now_(now ? std::move(now) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })) {
     static std::atomic<int> count{0};
     connection_ = QStringLiteral("plinvard-registro-%1").arg(count.fetch_add(1));
     timer_.setInterval(1000);
@@ -51,17 +52,34 @@ bool QueryLog::Open(const std::string& path, int days,
                 return false;
             }
         }
-        if (days > 0) {
-            q.prepare(QStringLiteral("DELETE FROM consultas WHERE hora < :limite"));
-            q.bindValue(QStringLiteral(":limite"),
-                        QDateTime::currentMSecsSinceEpoch() - qint64(days) * 86400000);
-            if (!q.exec()) {
-                fail(q.lastError().text().toStdString());
-                return false;
-            }
-        }
+    }
+    days_ = days;
+    lastReport_ = now_();
+    if (!purge()) {
+        return false;
     }
     timer_.start();
+    return true;
+}
+
+bool QueryLog::purge() {
+    lastPurge_ = now_();
+    if (days_ <= 0) {
+        return true;
+    }
+    std::string error;
+    {
+        QSqlQuery q(QSqlDatabase::database(connection_, false));
+        q.prepare(QStringLiteral("DELETE FROM consultas WHERE hora < :limite"));
+        q.bindValue(QStringLiteral(":limite"), qint64(lastPurge_ - qint64(days_) * DayMs));
+        if (!q.exec()) {
+            error = q.lastError().text().toStdString();
+        }
+    }
+    if (!error.empty()) {
+        fail(error);
+        return false;
+    }
     return true;
 }
 
@@ -91,12 +109,44 @@ void QueryLog::fail(const std::string& what) {
 }
 
 void QueryLog::Add(Record record) {
-    if (open_) {
-        waiting_.push_back(std::move(record));
+    if (!open_) {
+        return;
     }
+    RowBudget& budget = budgets_[record.slot];
+    const std::int64_t second = record.time / 1000;
+    if (budget.second != second) {
+        budget = RowBudget{second, 0};
+    }
+    if (budget.rows >= MaxRowsPerTerminalPerSecond) {
+        ++rowsNotWritten_;
+        // The addresses are those of the slots: at most one per terminal slot.
+        ++notWritten_[record.address];
+        return;
+    }
+    ++budget.rows;
+    waiting_.push_back(std::move(record));
+}
+
+void QueryLog::reportRowsNotWritten() {
+    lastReport_ = now_();
+    for (const auto& [address, count] : notWritten_) {
+        if (report_) {
+            report_("Registro de consultas: " + address + ": " + std::to_string(count) +
+                    " rows not written in the last minute (more than " +
+                    std::to_string(MaxRowsPerTerminalPerSecond) + " a second)");
+        }
+    }
+    notWritten_.clear();
 }
 
 void QueryLog::Flush() {
+    // A service that runs for months keeps only the days asked for.
+    if (open_ && now_() - lastPurge_ >= DayMs && !purge()) {
+        return;
+    }
+    if (now_() - lastReport_ >= 60 * 1000) {
+        reportRowsNotWritten();
+    }
     if (!open_ || waiting_.empty()) {
         return;
     }
@@ -115,7 +165,8 @@ void QueryLog::Flush() {
                 q.addBindValue(QString::fromLatin1(r.code.data(), qsizetype(r.code.size())));
                 q.addBindValue(r.system);
                 q.addBindValue(QString::fromStdString(r.outcome));
-                q.addBindValue(qint64(r.milliseconds));
+                q.addBindValue(r.milliseconds < 0 ? QVariant(QMetaType::fromType<qint64>())
+                                                  : QVariant(qint64(r.milliseconds)));
                 if (!q.exec()) {
                     error = q.lastError().text().toStdString();
                     break;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ inline constexpr const char* Found = "encontrado";
 inline constexpr const char* NotFound = "nao_encontrado";
 inline constexpr const char* Failed = "falha";
 inline constexpr const char* Offline = "offline";
+// No product table at the configured path: the terminal was asked to configure the system.
+inline constexpr const char* NotConfigured = "nao_configurado";
 
 struct Record {
     std::int64_t time = 0; // milliseconds since the epoch
@@ -24,32 +27,64 @@ struct Record {
     std::string code;
     int system = 0;
     std::string outcome;
-    std::int64_t milliseconds = 0;
+    std::int64_t milliseconds = 0; // negative: not known, stored as NULL
 };
 
 // The query log Consultas.db: one row per answered code. Rows wait in memory and are
 // written once a second in one transaction (WAL mode), from the thread that owns the log,
-// so a terminal never waits for the disk and a crash loses at most the last second. A log
+// so a terminal never waits for the disk and a crash loses at most the last second. Rows
+// older than the days kept are deleted when the log is opened and then once a day. A log
 // that cannot be opened or written is reported once and then left alone.
 class QueryLog : public QObject {
 public:
-    QueryLog();
+    // Milliseconds since the epoch: the wall clock unless given (tests pass their own).
+    using Clock = std::function<std::int64_t()>;
+    static constexpr std::int64_t DayMs = 86400000;
+    // Rows one terminal (slot) may add in a second of the rows' time; a person scans a few
+    // codes a second. The rows past it are counted per address, not written, and summed
+    // up once a minute to the report.
+    static constexpr int MaxRowsPerTerminalPerSecond = 20;
+
+    explicit QueryLog(Clock now = {});
     ~QueryLog() override;
 
-    // Opens (creating) the log at path and drops rows older than days. report receives the
-    // one line telling that the log cannot be used. False when it cannot be opened.
+    // Opens (creating) the log at path and drops rows older than days (none when days is 0
+    // or less). report receives the one line telling that the log cannot be used. False
+    // when it cannot be opened.
     bool Open(const std::string& path, int days, std::function<void(const std::string&)> report);
+    // The days kept from now on (a reload); rows older than that go at the next purge.
+    void setDays(int days) { days_ = days; }
     // Writes what waits and closes the log.
     void Close();
     bool isOpen() const { return open_; }
 
+    // Queues record unless its slot has already added MaxRowsPerTerminalPerSecond rows in
+    // the second of record.time.
     void Add(Record record);
-    // Writes the waiting rows now.
+    // Writes the waiting rows now; once a day also deletes the old rows, and once a minute
+    // reports the rows not written.
     void Flush();
+    // Rows not written for a terminal's rate since construction.
+    std::uint64_t rowsNotWritten() const { return rowsNotWritten_; }
 
 private:
     void fail(const std::string& what);
+    // Deletes the rows older than days_; false (reported) when the log failed.
+    bool purge();
 
+    void reportRowsNotWritten();
+
+    struct RowBudget {
+        std::int64_t second = -1;
+        int rows = 0;
+    };
+    Clock now_;
+    int days_ = 0;
+    std::map<int, RowBudget> budgets_;                // by slot
+    std::map<std::string, std::uint64_t> notWritten_; // by address, since the last report
+    std::uint64_t rowsNotWritten_ = 0;
+    std::int64_t lastReport_ = 0;
+    std::int64_t lastPurge_ = 0;
     QString connection_;
     QTimer timer_;
     std::vector<Record> waiting_;

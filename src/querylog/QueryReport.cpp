@@ -112,7 +112,8 @@ std::string Report(const std::string& path, int days, bool csv, std::int64_t now
                 c.last = hora;
             }
             ++perTerminal[q.value(3).toString().toStdString()];
-            if (outcome != Offline) {
+            // Offline took no search; a reply nobody asked for last has no time.
+            if (outcome != Offline && !q.value(5).isNull()) {
                 times[q.value(4).toInt()].push_back(q.value(5).toLongLong());
             }
         }

@@ -18,7 +18,7 @@
 
 namespace search {
 
-std::string DatabaseFailureAnswer(const std::string& code) {
+Answer DatabaseFailureAnswer(const std::string& code) {
     return FailureAnswer(code, DatabaseFailureText);
 }
 
@@ -64,8 +64,8 @@ std::string cents(const QVariant& value) {
 
 } // namespace
 
-std::string DatabaseAnswer(const std::string& code, const QVariant& description,
-                           const QVariant& price, const QVariant& note, bool decimalPrice) {
+Answer DatabaseAnswer(const std::string& code, const QVariant& description, const QVariant& price,
+                      const QVariant& note, bool decimalPrice) {
     std::string priceText;
     if (!price.isNull()) {
         const int type = price.metaType().id();
@@ -77,7 +77,7 @@ std::string DatabaseAnswer(const std::string& code, const QVariant& description,
             priceText = fieldText(price);
         }
     }
-    return code + ";" + fieldText(description) + ";" + priceText + ";" + fieldText(note) + ";";
+    return FoundAnswer(code, fieldText(description), priceText, fieldText(note));
 }
 
 } // namespace search
@@ -154,9 +154,9 @@ public:
     ~Worker() { drop(); }
 
     // The answer, or nullopt with error set.
-    std::optional<std::string> run(const Job& job, std::string& error) {
+    std::optional<search::Answer> run(const Job& job, std::string& error) {
         const bool reused = open_ && job.target == target_;
-        std::optional<std::string> answer = attempt(job, error);
+        std::optional<search::Answer> answer = attempt(job, error);
         if (!answer && reused && !job.done->load()) {
             // A connection kept from an earlier code may have been cut meanwhile (the server
             // restarted, an idle limit): once on a fresh connection before the code fails,
@@ -168,7 +168,7 @@ public:
     }
 
 private:
-    std::optional<std::string> attempt(const Job& job, std::string& error) {
+    std::optional<search::Answer> attempt(const Job& job, std::string& error) {
         if (!open_ || !(job.target == target_)) {
             drop();
             if (!connect(job.target, error)) {
@@ -177,7 +177,7 @@ private:
             }
         }
         QSqlDatabase db = QSqlDatabase::database(name_, false);
-        std::optional<std::string> answer;
+        std::optional<search::Answer> answer;
         {
             QSqlQuery query(db);
             query.setForwardOnly(true);
@@ -191,8 +191,8 @@ private:
                     error = query.lastError().text().toStdString();
                 } else if (!query.next()) {
                     answer = query.lastError().isValid()
-                                 ? std::optional<std::string>()
-                                 : std::optional<std::string>(std::string());
+                                 ? std::optional<search::Answer>()
+                                 : std::optional<search::Answer>(search::NotFoundAnswer(job.code));
                     if (!answer) {
                         error = query.lastError().text().toStdString();
                     }
@@ -281,7 +281,7 @@ DatabaseSearch::DatabaseSearch(const Settings& settings, int workers)
                         continue; // answered by its time-out while it waited
                     }
                     std::string error;
-                    const std::optional<std::string> answer = worker.run(job, error);
+                    const std::optional<search::Answer> answer = worker.run(job, error);
                     error = redact(error, job.target.password);
                     QMetaObject::invokeMethod(
                         context,
@@ -333,7 +333,8 @@ void DatabaseSearch::Search(const std::string& code, CodeSearch::Answered answer
     shared_->wake.notify_one();
 }
 
-void DatabaseSearch::finish(std::uint64_t id, const std::string& answer, const std::string& error) {
+void DatabaseSearch::finish(std::uint64_t id, const search::Answer& answer,
+                            const std::string& error) {
     const auto found = pending_.find(id);
     if (found == pending_.end()) {
         return; // answered already (by its time-out, or by the worker before it)
@@ -346,10 +347,10 @@ void DatabaseSearch::finish(std::uint64_t id, const std::string& answer, const s
     answered(answer);
 }
 
-std::string DatabaseSearch::SearchNow(const std::string& code) {
-    std::optional<std::string> answer;
+search::Answer DatabaseSearch::SearchNow(const std::string& code) {
+    std::optional<search::Answer> answer;
     QEventLoop loop;
-    Search(code, [&answer, &loop](const std::string& a) {
+    Search(code, [&answer, &loop](const search::Answer& a) {
         answer = a;
         loop.quit();
     });

@@ -15,14 +15,14 @@ namespace search {
 
 // The answer of the database search when the database cannot answer (a time-out, a lost
 // connection, an SQL error): found-screen text that tells the shop where to look.
-std::string DatabaseFailureAnswer(const std::string& code);
+Answer DatabaseFailureAnswer(const std::string& code);
 
-// The answer string of one row (description, price, note). A price column holding a
+// The found answer of one row (description, price, note). A price column holding a
 // decimal number is an amount of the currency: 9.9 gives "990" (the cents, as the answer
 // string carries them); an integer column is taken as it stands; text passes unchanged.
 // NULL gives an empty field; a ";" inside a field becomes "," so it cannot shift fields.
-std::string DatabaseAnswer(const std::string& code, const QVariant& description,
-                           const QVariant& price, const QVariant& note, bool decimalPrice = false);
+Answer DatabaseAnswer(const std::string& code, const QVariant& description, const QVariant& price,
+                      const QVariant& note, bool decimalPrice = false);
 
 } // namespace search
 
@@ -41,17 +41,18 @@ public:
     DatabaseSearch& operator=(const DatabaseSearch&) = delete;
 
     // answered is called exactly once, on this object's thread, with the answer: after the
-    // query, or with the failure answer once TempoLimite has passed.
+    // query (not found when it gives no row), or with the failure answer once TempoLimite
+    // has passed.
     void Search(const std::string& code, CodeSearch::Answered answered);
     // The answer for code, waiting for it in a local event loop (plinvard --lookup).
-    std::string SearchNow(const std::string& code);
+    search::Answer SearchNow(const std::string& code);
 
     // Receives one line per failed search, naming the error; never the password.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
 private:
     struct Shared;
-    void finish(std::uint64_t id, const std::string& answer, const std::string& error);
+    void finish(std::uint64_t id, const search::Answer& answer, const std::string& error);
 
     const Settings& settings_;
     QObject context_; // the thread the answers come back to

@@ -1,7 +1,6 @@
 #include "search/ProductTable.h"
 
 #include "platform/RegularFile.h"
-#include "search/CodeSearch.h"
 #include "search/TableScan.h"
 
 #include <cstring>
@@ -24,13 +23,21 @@ std::int64_t wallClockNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+TableSearch notConfigured(std::string problem) {
+    return {AnswerString(NotConfiguredAnswer()), Outcome::NotConfigured, std::move(problem), false};
+}
+
+TableSearch failure(std::string_view code, std::string problem, bool lineTooLong) {
+    return {AnswerString(FailureAnswer(std::string(code), TableFailureText)), Outcome::Failed,
+            std::move(problem), lineTooLong};
+}
+
 // The search's answer when the table at path could not be opened as a regular file:
 // nothing there (or a folder, which is no table either) asks for the settings, anything
 // else is a failure of the table.
 TableSearch openFailure(const platform::RegularFile& file, std::string_view code) {
     const bool absent = file.failure() == Failure::Missing || file.failure() == Failure::Folder;
-    return {absent ? std::string(NotConfiguredAnswer) : TableFailureAnswer(code), file.problem(),
-            false};
+    return absent ? notConfigured(file.problem()) : failure(code, file.problem(), false);
 }
 
 // The answer of a scan or an index look-up of the table at path.
@@ -39,21 +46,18 @@ TableSearch fromScan(table::ScanResult scan, const std::string& path, std::strin
     case Status::Answered:
         break;
     case Status::ReadFailed:
-        return {TableFailureAnswer(code), path + ": " + std::strerror(scan.error), false};
+        return failure(code, path + ": " + std::strerror(scan.error), false);
     case Status::LineTooLong:
-        return {TableFailureAnswer(code),
-                path + ": the line of code " + std::string(code) + " is longer than " +
-                    std::to_string(table::MaxLineBytes) + " bytes",
-                true};
+        return failure(code,
+                       path + ": the line of code " + std::string(code) + " is longer than " +
+                           std::to_string(table::MaxLineBytes) + " bytes",
+                       true);
     }
-    return {std::move(scan.answer), {}, false};
+    const Outcome outcome = scan.answer.empty() ? Outcome::NotFound : Outcome::Found;
+    return {std::move(scan.answer), outcome, {}, false};
 }
 
 } // namespace
-
-std::string TableFailureAnswer(std::string_view code) {
-    return FailureAnswer(code, TableFailureText);
-}
 
 std::string PesquisaTexto(const std::string& path, std::string_view code) {
     return SearchTable(path, code, table::DefaultBufferSize).answer;
@@ -96,7 +100,7 @@ void ProductTable::dropIndex() {
     }
 }
 
-std::string ProductTable::finish(TableSearch search, const FileVersion* version) {
+TableSearch ProductTable::finish(TableSearch search, const FileVersion* version) {
     // A failure is reported once until it changes or the table was read in between; an
     // over-long line (the file itself was read) once per version of the file.
     const bool report = search.lineTooLong
@@ -109,14 +113,34 @@ std::string ProductTable::finish(TableSearch search, const FileVersion* version)
         longLineReported_ = *version;
     }
     reported_ = search.lineTooLong ? std::string() : search.problem;
-    return std::move(search.answer);
+    return search;
 }
 
 std::string ProductTable::PesquisaTexto(const std::string& path, std::string_view code) {
+    return lookUp(path, code).answer;
+}
+
+Answer ProductTable::Search(const std::string& path, std::string_view code) {
+    TableSearch search = lookUp(path, code);
+    switch (search.outcome) {
+    case Outcome::Found:
+        return FoundFromFields(search.answer);
+    case Outcome::Failed:
+        return FailureAnswer(std::string(code), TableFailureText);
+    case Outcome::NotConfigured:
+        return NotConfiguredAnswer();
+    case Outcome::NotFound:
+    case Outcome::Offline:
+        break;
+    }
+    return NotFoundAnswer(std::string(code));
+}
+
+TableSearch ProductTable::lookUp(const std::string& path, std::string_view code) {
     adoptBuild(false);
     if (path.empty()) {
         // No path to name: the start's notice already asks for the settings.
-        return finish({std::string(NotConfiguredAnswer), {}, false}, nullptr);
+        return finish(notConfigured({}), nullptr);
     }
     // While the path names the very file that was indexed (same device, inode, size and
     // times), the descriptor kept with the index reads it: one stat per search.

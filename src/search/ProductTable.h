@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/Answer.h"
 #include "search/TableIndex.h"
 
 #include <atomic>
@@ -15,17 +16,12 @@
 
 namespace search {
 
-// Answer when no product table file is configured or the file is missing.
-inline constexpr std::string_view NotConfiguredAnswer = ";Configure o Sistema!;;;";
-
-// The answer for code when the table cannot be used: code, TableFailureText, no price.
-std::string TableFailureAnswer(std::string_view code);
-
-// One search of the table: the answer, and why the table could not be used.
+// One search of the table: the answer string, its outcome, and why the table could not be
+// used.
 struct TableSearch {
     std::string answer;
-    // "<path>: <reason>" when the answer is NotConfiguredAnswer or the failure answer;
-    // empty otherwise.
+    Outcome outcome = Outcome::NotFound;
+    // "<path>: <reason>" when the table is not configured or failed; empty otherwise.
     std::string problem;
     // The failure was a matching line longer than table::MaxLineBytes.
     bool lineTooLong = false;
@@ -36,9 +32,10 @@ struct TableSearch {
 // the line, and byte 26 ends the file. The first line whose first field (the text
 // before its first ";") equals code gives the answer: that line followed by ";".
 // No match or an empty code: the empty answer. No file at path (or an empty path, or a
-// folder): NotConfiguredAnswer. Anything but a regular file (a FIFO, a device), an open
-// or read error, or a matching line longer than table::MaxLineBytes: TableFailureAnswer,
-// never the empty answer, which a terminal shows as "not found". The file is scanned
+// folder): the answer string of NotConfiguredAnswer(). Anything but a regular file (a
+// FIFO, a device), an open or read error, or a matching line longer than
+// table::MaxLineBytes: the string of the failure answer with TableFailureText, never the
+// empty answer, which a terminal shows as "not found". The file is scanned
 // through a bounded buffer.
 std::string PesquisaTexto(const std::string& path, std::string_view code);
 
@@ -71,7 +68,11 @@ public:
     ProductTable(const ProductTable&) = delete;
     ProductTable& operator=(const ProductTable&) = delete;
 
+    // The answer string of a search, as the free PesquisaTexto gives it.
     std::string PesquisaTexto(const std::string& path, std::string_view code);
+    // The answer of a search as the terminals get it: the matching line's first four
+    // fields, with the outcome the table decided.
+    Answer Search(const std::string& path, std::string_view code);
 
     // Receives one line per failure of the table (see above).
     void setLog(Log log) { log_ = std::move(log); }
@@ -86,8 +87,9 @@ public:
     std::uint64_t indexAnswers() const { return indexAnswers_; }
 
 private:
-    // The answer of a search that opened the table; reports what went wrong.
-    std::string finish(TableSearch search, const FileVersion* version);
+    TableSearch lookUp(const std::string& path, std::string_view code);
+    // The search that opened the table; reports what went wrong.
+    TableSearch finish(TableSearch search, const FileVersion* version);
 
     // Takes the result of a build that has ended, if any; never waits.
     void adoptBuild(bool wait);

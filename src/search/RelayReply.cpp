@@ -1,7 +1,5 @@
 #include "search/RelayReply.h"
 
-#include "search/CodeSearch.h"
-
 namespace search {
 
 std::optional<RelayAnswer> ParseRelayReply(std::string_view reply) {
@@ -25,13 +23,10 @@ std::optional<RelayAnswer> ParseRelayReply(std::string_view reply) {
     const std::string_view price = TakeField(rest);
     const std::string_view note = TakeField(rest);
     if (description.empty() && price.empty() && note.empty()) {
-        return RelayAnswer{slot, {}};
+        return RelayAnswer{slot, NotFoundAnswer(std::string(code))};
     }
-    std::string answer;
-    for (const std::string_view field : {code, description, price, note}) {
-        answer.append(field).push_back(';');
-    }
-    return RelayAnswer{slot, std::move(answer)};
+    return RelayAnswer{slot, FoundAnswer(std::string(code), std::string(description),
+                                         std::string(price), std::string(note))};
 }
 
 std::string RelayRequest(int slot, std::string_view code) {

@@ -27,6 +27,24 @@ void SearchRelay::setAllowed(const std::string& allowed) {
         }
         start = end + 1;
     }
+    std::vector<QTcpSocket*> dropped;
+    for (int i = 0; i < socket_.connectionCount(); ++i) {
+        QTcpSocket* program = socket_.connection(i);
+        const std::string address = socket_.remoteAddress(program);
+        if (!address.empty() && !isAllowed(address)) {
+            dropped.push_back(program);
+        }
+    }
+    // Closed after the walk: a closed connection leaves the list at once.
+    for (QTcpSocket* program : dropped) {
+        const std::string address = socket_.remoteAddress(program);
+        ServerSocket::abortConnection(program);
+        emit refused(address);
+    }
+}
+
+bool SearchRelay::isAllowed(const std::string& address) const {
+    return std::find(allowed_.begin(), allowed_.end(), address) != allowed_.end();
 }
 
 bool SearchRelay::PesquisaRede(int slot, const std::string& code) {
@@ -45,7 +63,7 @@ void SearchRelay::ServerSocket2Accept(QTcpSocket* socket) {
     if (address.empty()) {
         return; // gone already
     }
-    if (std::find(allowed_.begin(), allowed_.end(), address) == allowed_.end()) {
+    if (!isAllowed(address)) {
         socket->abort();
         emit refused(address);
     }

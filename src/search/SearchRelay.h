@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ServerSocket.h"
+#include "search/Answer.h"
 
 #include <QObject>
 #include <string>
@@ -21,6 +22,8 @@ public:
     int port() const { return socket_.port(); }
     quint16 listeningPort() const { return socket_.listeningPort(); }
     // allowed: dotted IPv4 addresses separated by "," (blanks around each are ignored).
+    // A connected program whose address is no longer allowed is closed (and refused is
+    // signalled for it): it gets no further request.
     void setAllowed(const std::string& allowed);
     bool open() { return socket_.open(); }
     void close() { socket_.close(); }
@@ -34,14 +37,15 @@ public:
     bool PesquisaRede(int slot, const std::string& code);
 
 signals:
-    // A reply for slot: the answer string to show there (empty: not found).
-    void replied(int slot, const std::string& answer);
+    // A reply for slot: the answer to show there.
+    void replied(int slot, const search::Answer& answer);
     // A connection from an address outside the allowed list was closed.
     void refused(const std::string& address);
 
 private:
     void ServerSocket2Accept(QTcpSocket* socket);
     void ServerSocket2ClientRead(QTcpSocket* socket);
+    bool isAllowed(const std::string& address) const;
 
     ServerSocket socket_;
     std::vector<std::string> allowed_;

@@ -11,29 +11,29 @@ constexpr int LookupSlot = -1;
 
 } // namespace
 
-std::optional<std::string> SearchSystems::Lookup(const std::string& code) {
-    switch (settings_.Sistema_Pesquisa) {
-    case 0:
+std::optional<search::Answer> SearchSystems::Lookup(const std::string& code) {
+    switch (settings_.system()) {
+    case settings::SearchSystem::Table:
         return PesquisaTexto(code);
-    case 1:
+    case settings::SearchSystem::Relay:
         return std::nullopt;
-    case 3:
+    case settings::SearchSystem::Database:
         return database_.SearchNow(code);
-    default: {
-        std::string answer;
-        QEventLoop loop;
-        PesquisaHTML(LookupSlot, code, [&answer, &loop](const std::string& a) {
-            answer = a;
-            loop.quit();
-        });
-        loop.exec();
-        return answer;
+    case settings::SearchSystem::Web:
+        break;
     }
-    }
+    search::Answer answer;
+    QEventLoop loop;
+    PesquisaHTML(LookupSlot, code, [&answer, &loop](const search::Answer& a) {
+        answer = a;
+        loop.quit();
+    });
+    loop.exec();
+    return answer;
 }
 
-std::string SearchSystems::PesquisaTexto(const std::string& code) {
-    return table_.PesquisaTexto(win1252::toLocalPath(settings_.Tabela), code);
+search::Answer SearchSystems::PesquisaTexto(const std::string& code) {
+    return table_.Search(win1252::toLocalPath(settings_.Tabela), code);
 }
 
 bool SearchSystems::PesquisaRede(int slot, const std::string& code) {
@@ -51,7 +51,7 @@ void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered ans
 
 void SearchSystems::PesquisaBanco(int slot, const std::string& code, Answered answered) {
     database_.Search(code, [this, slot, sent = forgotten_[slot],
-                            answered = std::move(answered)](const std::string& answer) {
+                            answered = std::move(answered)](const search::Answer& answer) {
         if (forgotten_[slot] == sent) {
             answered(answer);
         }

@@ -12,9 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-// The search systems of the service, chosen per code by Settings::Sistema_Pesquisa:
-// 0 the product table file, 1 the external search program, 3 the database, any other the
-// web page.
+// The search systems of the service, chosen per code by Settings::system().
 // Reads the settings it is given at every search, so a reload applies to the next code.
 class SearchSystems : public CodeSearch {
 public:
@@ -24,9 +22,9 @@ public:
     // The answer the configured system gives for code without a terminal (the technician's
     // check of a table); the web search runs the event loop until it answers, at most its
     // time limit. The external search answers only terminals: nullopt.
-    std::optional<std::string> Lookup(const std::string& code);
+    std::optional<search::Answer> Lookup(const std::string& code);
 
-    std::string PesquisaTexto(const std::string& code) override;
+    search::Answer PesquisaTexto(const std::string& code) override;
     bool PesquisaRede(int slot, const std::string& code) override;
     void PesquisaHTML(int slot, const std::string& code, Answered answered) override;
     // A terminal's connection was replaced or closed: an answer still on its way for slot

@@ -46,7 +46,7 @@ bool namesUtf8(std::string_view contentType) {
 } // namespace
 
 std::string FailedConnection(std::string_view code) {
-    return std::string(code) + ";Failed Connection;;;";
+    return std::string(code) + ";" + FailedConnectionText + ";;;";
 }
 
 std::string RequestUrl(std::string_view base, std::string_view page, std::string_view query,

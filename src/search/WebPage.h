@@ -7,8 +7,11 @@
 // the page text and the answer string. All texts are Windows-1252 bytes.
 namespace search::web_page {
 
-// The answer for every failed request: the code, then "Failed Connection" as the
-// description, in every language.
+// The description of the answer for every failed request, in every language.
+inline constexpr const char* FailedConnectionText = "Failed Connection";
+
+// The answer string for every failed request: the code, then FailedConnectionText as the
+// description.
 std::string FailedConnection(std::string_view code);
 
 // base + page + query, then the code percent-encoded: every byte outside A-Z, a-z, 0-9

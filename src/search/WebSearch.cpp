@@ -90,10 +90,13 @@ void WebSearch::Search(int slot, const std::string& code, Answered answered) {
             });
 }
 
-std::string WebSearch::answerOf(QNetworkReply& reply, const std::string& code) const {
+search::Answer WebSearch::answerOf(QNetworkReply& reply, const std::string& code) const {
+    const auto failed = [&code] {
+        return search::FailureAnswer(code, search::web_page::FailedConnectionText);
+    };
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply.error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        return search::web_page::FailedConnection(code);
+        return failed();
     }
     try {
         const QByteArray body = reply.readAll();
@@ -102,8 +105,9 @@ std::string WebSearch::answerOf(QNetworkReply& reply, const std::string& code) c
             std::string_view(body.constData(), static_cast<std::size_t>(body.size())),
             std::string_view(contentType.constData(),
                              static_cast<std::size_t>(contentType.size())));
-        return search::web_page::ParsePage(code, page, settings_.Moeda);
+        const std::string fields = search::web_page::ParsePage(code, page, settings_.Moeda);
+        return fields.empty() ? search::NotFoundAnswer(code) : search::FoundFromFields(fields);
     } catch (const std::exception&) {
-        return search::web_page::FailedConnection(code);
+        return failed();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/Answer.h"
 #include "settings/Settings.h"
 
 #include <QNetworkCookieJar>
@@ -16,12 +17,13 @@ class QNetworkReply;
 
 // The web search on the event loop: one GET per code, answered later, so a slow web server
 // holds only the terminal that asked. Every request ends within Settings::TempoLimite
-// seconds; a failure of any kind answers "code;Failed Connection;;;". Only the newest
+// seconds; a failure of any kind answers the failure with web_page::FailedConnectionText.
+// A page with a not-found word is not found, any other page found. Only the newest
 // request of a slot may answer: a newer one aborts the older, whose answer never comes.
 // Cookies are kept for the life of this object. Reads the settings at every search.
 class WebSearch : public QObject {
 public:
-    using Answered = std::function<void(const std::string& answer)>;
+    using Answered = std::function<void(const search::Answer& answer)>;
 
     explicit WebSearch(const Settings& settings, QObject* parent = nullptr);
     ~WebSearch() override;
@@ -39,7 +41,7 @@ private:
     };
 
     QNetworkAccessManager& managerFor(int slot);
-    std::string answerOf(QNetworkReply& reply, const std::string& code) const;
+    search::Answer answerOf(QNetworkReply& reply, const std::string& code) const;
 
     const Settings& settings_;
     // Shared by every manager; outlives them (declared first).

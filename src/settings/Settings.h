@@ -1,45 +1,51 @@
 #pragma once
 
+#include "settings/SearchSystem.h"
+#include "settings/SettingsKeys.h"
+
 #include <cstdint>
 #include <string>
 
 // The in-memory values of Configuracao.ini, named after their keys, plus what the loader
-// derives from them. Texts are Windows-1252 bytes.
+// derives from them. Texts are Windows-1252 bytes. Each field starts at its key's default.
 struct Settings {
-    int Porta = 1001;
-    int Linguagem = 9;
+    int Porta = settings::keys::Porta.fallback;
+    int Linguagem = settings::keys::Linguagem.fallback;
     // Derived: whether Configuracao.ini names one of the languages (the first start asks
     // for one otherwise).
     bool LanguageChosen = false;
-    // 0 product table, 1 external program, 3 database, other: web
-    std::uint8_t Sistema_Pesquisa = 0;
-    std::string Tabela;
-    int PortaPesquisa = 5050;
-    std::string Permitidos = "127.0.0.1"; // addresses allowed as search program, comma-separated
-    std::string URL;
-    std::string Arquivo;
-    std::string Recurso = "?=";
-    int TempoLimite = 8; // seconds the web search may take
-    int Consulta = 6;
-    int Standby = 4;
-    int NumCaractereLinha = 13;
-    std::string Moeda = "R$";
+    // Tipo as stored (modulo 256); system() is the search system it chooses.
+    std::uint8_t Sistema_Pesquisa = settings::keys::Tipo.fallback;
+    std::string Tabela = settings::keys::Tabela.fallback;
+    int PortaPesquisa = settings::keys::PortaPesquisa.fallback;
+    // Addresses allowed as search program, comma-separated.
+    std::string Permitidos = settings::keys::Permitidos.fallback;
+    std::string URL = settings::keys::URL.fallback;
+    std::string Arquivo = settings::keys::Arquivo.fallback;
+    std::string Recurso = std::string("?") + settings::keys::Recurso.fallback + "=";
+    int TempoLimite = settings::keys::TempoLimite.fallback; // seconds the web search may take
+    int Consulta = settings::keys::Consulta.fallback;
+    int Standby = settings::keys::Standby.fallback;
+    int NumCaractereLinha = settings::keys::NumCaractereLinha.fallback;
+    std::string Moeda = settings::keys::Moeda.fallback;
     // [Banco_Dados]: the database search (Sistema_Pesquisa 3). Consulta is a SELECT with the
     // placeholder :codigo giving description, price and note; TempoLimite in seconds.
-    std::string BancoDriver = "QSQLITE";
-    std::string BancoServidor;
-    int BancoPorta = 0;
-    std::string BancoBase;
-    std::string BancoUsuario;
-    std::string BancoSenha;
-    std::string BancoConsulta =
-        "SELECT descricao, preco, observacao FROM produtos WHERE codigo = :codigo";
-    int BancoTempoLimite = 5;
+    std::string BancoDriver = settings::keys::BancoDriver.fallback;
+    std::string BancoServidor = settings::keys::BancoServidor.fallback;
+    int BancoPorta = settings::keys::BancoPorta.fallback;
+    std::string BancoBase = settings::keys::BancoBase.fallback;
+    std::string BancoUsuario = settings::keys::BancoUsuario.fallback;
+    std::string BancoSenha = settings::keys::BancoSenha.fallback;
+    std::string BancoConsulta = settings::keys::BancoConsulta.fallback;
+    int BancoTempoLimite = settings::keys::BancoTempoLimite.fallback;
     // [Registro]: the query log Consultas.db, kept for RegistroDias days.
-    bool RegistroAtivo = true;
-    int RegistroDias = 90;
+    bool RegistroAtivo = settings::keys::RegistroAtivo.fallback != 0;
+    int RegistroDias = settings::keys::RegistroDias.fallback;
     std::string FoundScreenFile = "Localizado.cfg";
     std::string NotFoundScreenFile = "Nao_Localizado.cfg";
+
+    // The search system that answers the codes.
+    settings::SearchSystem system() const { return settings::DispatchedSystem(Sistema_Pesquisa); }
 };
 
 // The field texts of the settings window, as LoadSettings fills them and SaveSettings

@@ -15,11 +15,20 @@ namespace {
 
 using namespace keys;
 
-std::string read(const ProfileFile& ini, Key key, const char* fallback) {
-    return ini.readString(key.section, key.name, fallback);
+// The value in memory: the key's fallback when it is missing (or not a whole number).
+int read(const ProfileFile& ini, const IntKey& key) {
+    return ini.readInteger(key.section, key.name, key.fallback);
 }
-int read(const ProfileFile& ini, Key key, int fallback) {
-    return ini.readInteger(key.section, key.name, fallback);
+std::string read(const ProfileFile& ini, const TextKey& key) {
+    return ini.readString(key.section, key.name, key.fallback);
+}
+// The text the settings window shows: the key's shown default when it is missing.
+template <typename K> std::string shown(const ProfileFile& ini, const K& key) {
+    return ini.readString(key.section, key.name, ShownDefault(key));
+}
+// The text as written, empty when missing.
+std::string text(const ProfileFile& ini, Key key) {
+    return ini.readString(key.section, key.name, "");
 }
 void write(ProfileFile& ini, Key key, const std::string& value) {
     ini.writeString(key.section, key.name, value);
@@ -29,13 +38,13 @@ void write(ProfileFile& ini, Key key, const std::string& value) {
 // one was typed: the window never shows the stored one, and an empty box keeps it.
 void writeDatabase(ProfileFile& ini, SettingsFields& f, const std::string& end) {
     if (f.edBancoDriver.empty()) {
-        f.edBancoDriver = "QSQLITE";
+        f.edBancoDriver = ShownDefault(BancoDriver);
     }
     if (f.edBancoConsulta.empty()) {
-        f.edBancoConsulta = Settings().BancoConsulta;
+        f.edBancoConsulta = ShownDefault(BancoConsulta);
     }
     if (f.edBancoTempoLimite.empty() || f.edBancoTempoLimite == "0") {
-        f.edBancoTempoLimite = "5";
+        f.edBancoTempoLimite = ShownDefault(BancoTempoLimite);
     }
     write(ini, BancoDriver, f.edBancoDriver);
     write(ini, BancoServidor, f.edBancoServidor);
@@ -58,7 +67,7 @@ std::string nameOf(const std::string& path) {
 
 int TempoLimiteOf(const std::string& text) {
     const int seconds = parseProfileInteger(text).value_or(0);
-    return seconds > 0 ? seconds : DefaultTempoLimite;
+    return seconds > 0 ? seconds : TempoLimite.fallback;
 }
 
 std::pair<std::string, std::string> AnswerScreenFiles(int languageCode) {
@@ -79,19 +88,20 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
         *problem = ini.problem();
     }
     Settings s;
-    s.Sistema_Pesquisa = static_cast<std::uint8_t>(read(ini, Tipo, 0) & 0xFF);
-    s.Tabela = read(ini, Tabela, "");
-    s.PortaPesquisa = read(ini, PortaPesquisa, 5050);
-    s.Permitidos = read(ini, Permitidos, "");
+    s.Sistema_Pesquisa = static_cast<std::uint8_t>(read(ini, Tipo) & 0xFF);
+    s.Tabela = read(ini, Tabela);
+    s.PortaPesquisa = read(ini, PortaPesquisa);
+    s.Permitidos = read(ini, Permitidos);
     if (s.Permitidos.empty()) {
         // An empty list would shut every search program out without a word.
-        s.Permitidos = DefaultPermitidos;
+        s.Permitidos = Permitidos.fallback;
     }
-    s.TempoLimite = TempoLimiteOf(read(ini, TempoLimite, ""));
-    s.URL = read(ini, URL, "");
-    s.Arquivo = read(ini, Arquivo, "");
-    s.Recurso = "?" + read(ini, Recurso, "") + "=";
-    if (s.Sistema_Pesquisa == 2 && !s.URL.empty()) {
+    s.TempoLimite = TempoLimiteOf(text(ini, TempoLimite));
+    s.URL = read(ini, URL);
+    s.Arquivo = read(ini, Arquivo);
+    s.Recurso = "?" + read(ini, Recurso) + "=";
+    // Only a Tipo of exactly 2 completes the URL, though every other value searches the web.
+    if (s.Sistema_Pesquisa == TipoOf(SearchSystem::Web) && !s.URL.empty()) {
         if (s.URL.find("http://") == std::string::npos) {
             s.URL = "http://" + s.URL;
         }
@@ -99,68 +109,71 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
             s.URL += '/';
         }
     }
-    s.Consulta = read(ini, Consulta, 6);
-    s.Standby = read(ini, Standby, 4);
-    s.NumCaractereLinha = read(ini, NumCaractereLinha, 13);
-    s.Moeda = read(ini, Moeda, "R$");
-    s.Linguagem = read(ini, Linguagem, CodeOf(LanguageCode::Portuguese));
-    s.LanguageChosen = IsLanguageCode(read(ini, Linguagem, 0));
+    s.Consulta = read(ini, Consulta);
+    s.Standby = read(ini, Standby);
+    s.NumCaractereLinha = read(ini, NumCaractereLinha);
+    s.Moeda = read(ini, Moeda);
+    s.Linguagem = read(ini, Linguagem);
+    s.LanguageChosen = IsLanguageCode(ini.readInteger(Linguagem.section, Linguagem.name, 0));
     std::tie(s.FoundScreenFile, s.NotFoundScreenFile) = AnswerScreenFiles(s.Linguagem);
-    s.Porta = read(ini, Porta, 1001);
-    s.BancoDriver = read(ini, BancoDriver, "QSQLITE");
-    s.BancoServidor = read(ini, BancoServidor, "");
-    s.BancoPorta = read(ini, BancoPorta, 0);
-    s.BancoBase = read(ini, BancoBase, "");
-    s.BancoUsuario = read(ini, BancoUsuario, "");
-    s.BancoSenha = read(ini, BancoSenha, "");
-    s.BancoConsulta = read(ini, BancoConsulta, s.BancoConsulta.c_str());
-    s.BancoTempoLimite = read(ini, BancoTempoLimite, 5);
+    s.Porta = read(ini, Porta);
+    s.BancoDriver = read(ini, BancoDriver);
+    s.BancoServidor = read(ini, BancoServidor);
+    s.BancoPorta = read(ini, BancoPorta);
+    s.BancoBase = read(ini, BancoBase);
+    s.BancoUsuario = read(ini, BancoUsuario);
+    s.BancoSenha = read(ini, BancoSenha);
+    s.BancoConsulta = read(ini, BancoConsulta);
+    s.BancoTempoLimite = read(ini, BancoTempoLimite);
     if (s.BancoTempoLimite <= 0) {
-        s.BancoTempoLimite = 5;
+        s.BancoTempoLimite = BancoTempoLimite.fallback;
     }
-    s.RegistroAtivo = read(ini, RegistroAtivo, 1) != 0;
-    s.RegistroDias = read(ini, RegistroDias, 90);
+    s.RegistroAtivo = read(ini, RegistroAtivo) != 0;
+    s.RegistroDias = read(ini, RegistroDias);
     return s;
 }
 
 SettingsFields LoadSettingsFields(const std::string& folder) {
     const ProfileFile ini(folder + FileName);
     SettingsFields f;
-    f.edPorta = read(ini, Porta, "1001");
-    f.cbSistemaPSQ = read(ini, Tipo, 0) & 0xFF;
-    switch (f.cbSistemaPSQ) {
-    case 0:
-        f.cbTipoDoArquivo = read(ini, Formato, 0);
-        f.TabelaPath = read(ini, Tabela, "");
+    f.edPorta = shown(ini, Porta);
+    f.cbSistemaPSQ = read(ini, Tipo) & 0xFF;
+    // Any other Tipo keeps no search system's keys.
+    const std::optional<SearchSystem> named = NamedSystem(f.cbSistemaPSQ);
+    switch (named ? *named : SearchSystem::Table) {
+    case SearchSystem::Table:
+        if (!named) {
+            break;
+        }
+        f.cbTipoDoArquivo = read(ini, Formato);
+        f.TabelaPath = read(ini, Tabela);
         f.edTabelaProduto = nameOf(f.TabelaPath);
         break;
-    case 1:
-        f.edPSQ_Externa = read(ini, PortaPesquisa, "5050");
-        f.edPermitidos = read(ini, Permitidos, DefaultPermitidos);
+    case SearchSystem::Relay:
+        f.edPSQ_Externa = shown(ini, PortaPesquisa);
+        f.edPermitidos = shown(ini, Permitidos);
         break;
-    case 2:
-        f.edURL = read(ini, URL, DefaultWebURL);
-        f.edArquivoHtml = read(ini, Arquivo, "consultarphp.php");
-        f.edRecurso = read(ini, Recurso, "CODIGO");
-        f.edTempoLimite = read(ini, TempoLimite, std::to_string(DefaultTempoLimite).c_str());
+    case SearchSystem::Web:
+        f.edURL = shown(ini, URL);
+        f.edArquivoHtml = shown(ini, Arquivo);
+        f.edRecurso = shown(ini, Recurso);
+        f.edTempoLimite = shown(ini, TempoLimite);
         break;
-    case 3:
-        f.edBancoDriver = read(ini, BancoDriver, "QSQLITE");
-        f.edBancoServidor = read(ini, BancoServidor, "");
-        f.edBancoPorta = read(ini, BancoPorta, "");
-        f.edBancoBase = read(ini, BancoBase, "");
-        f.edBancoUsuario = read(ini, BancoUsuario, "");
-        f.edBancoSenha = read(ini, BancoSenha, "");
-        f.edBancoConsulta = read(ini, BancoConsulta, Settings().BancoConsulta.c_str());
-        f.edBancoTempoLimite = read(ini, BancoTempoLimite, "5");
-        break;
-    default:
+    case SearchSystem::Database:
+        f.edBancoDriver = shown(ini, BancoDriver);
+        f.edBancoServidor = shown(ini, BancoServidor);
+        f.edBancoPorta = shown(ini, BancoPorta);
+        f.edBancoBase = shown(ini, BancoBase);
+        f.edBancoUsuario = shown(ini, BancoUsuario);
+        f.edBancoSenha = shown(ini, BancoSenha);
+        f.edBancoConsulta = shown(ini, BancoConsulta);
+        f.edBancoTempoLimite = shown(ini, BancoTempoLimite);
         break;
     }
-    f.edTempoConsulta = read(ini, Consulta, "6");
-    f.edTempoStandBy = read(ini, Standby, "4");
-    f.edQtdeChar = read(ini, NumCaractereLinha, "13");
-    f.edMoeda = read(ini, Moeda, "$");
+    f.edTempoConsulta = shown(ini, Consulta);
+    f.edTempoStandBy = shown(ini, Standby);
+    f.edQtdeChar = shown(ini, NumCaractereLinha);
+    f.edMoeda = shown(ini, Moeda);
     return f;
 }
 
@@ -194,14 +207,19 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
 
     write(ini, Linguagem, std::to_string(languageCode));
     if (f.edPorta.empty()) {
-        f.edPorta = "1001";
+        f.edPorta = ShownDefault(Porta);
     }
     write(ini, Porta, f.edPorta + closing(newPrograma));
     const std::string end = closing(newPesquisa);
     // From 3 on, Tipo is the section's last key.
     write(ini, Tipo, std::to_string(sistemaPesquisa) + (sistemaPesquisa >= 3 ? end : ""));
-    switch (sistemaPesquisa) {
-    case 0:
+    // Any other Tipo writes no search system's keys.
+    const std::optional<SearchSystem> named = NamedSystem(sistemaPesquisa);
+    switch (named ? *named : SearchSystem::Table) {
+    case SearchSystem::Table:
+        if (!named) {
+            break;
+        }
         if (f.edTabelaProduto.empty() && chooseTable) {
             chooseTable(f);
         }
@@ -211,40 +229,38 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
         write(ini, Formato, std::to_string(f.cbTipoDoArquivo));
         write(ini, Tabela, f.TabelaPath + end);
         break;
-    case 1:
+    case SearchSystem::Relay:
         if (f.edPSQ_Externa.empty()) {
-            f.edPSQ_Externa = "5050";
+            f.edPSQ_Externa = ShownDefault(PortaPesquisa);
         }
         if (f.edPermitidos.empty()) {
-            f.edPermitidos = DefaultPermitidos;
+            f.edPermitidos = ShownDefault(Permitidos);
         }
         write(ini, PortaPesquisa, f.edPSQ_Externa);
         write(ini, Permitidos, f.edPermitidos + end);
         break;
-    case 2:
+    case SearchSystem::Web:
         write(ini, URL, f.edURL);
         write(ini, Arquivo, f.edArquivoHtml);
-        if (TempoLimiteOf(f.edTempoLimite) == DefaultTempoLimite) {
-            f.edTempoLimite = std::to_string(DefaultTempoLimite);
+        if (TempoLimiteOf(f.edTempoLimite) == TempoLimite.fallback) {
+            f.edTempoLimite = ShownDefault(TempoLimite);
         }
         write(ini, Recurso, f.edRecurso);
         write(ini, TempoLimite, f.edTempoLimite + end);
         break;
-    case 3:
+    case SearchSystem::Database:
         // The database's keys have a section of their own.
         writeDatabase(ini, f, closing(created(BancoDriver.section)));
         break;
-    default:
-        break;
     }
-    auto orDefault = [](std::string& field, const char* fallback) {
+    auto orDefault = [](std::string& field, const IntKey& key) {
         if (field.empty() || field == "0") {
-            field = fallback;
+            field = ShownDefault(key);
         }
     };
-    orDefault(f.edTempoConsulta, "6");
-    orDefault(f.edTempoStandBy, "4");
-    orDefault(f.edQtdeChar, "13");
+    orDefault(f.edTempoConsulta, Consulta);
+    orDefault(f.edTempoStandBy, Standby);
+    orDefault(f.edQtdeChar, NumCaractereLinha);
     write(ini, Consulta, f.edTempoConsulta);
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
@@ -252,7 +268,7 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     // A file holding the database password (typed now, or kept from before) is readable by
     // its owner only, whatever its mode was: the new content is written at 0600 and renamed
     // into place, so the password is never readable by others, not even for a moment.
-    const bool secret = !read(ini, BancoSenha, "").empty();
+    const bool secret = !text(ini, BancoSenha).empty();
     if (!WriteFileAtomically(path, ini.toBytes(), secret ? 0600 : -1)) {
         return fail();
     }

@@ -8,8 +8,6 @@
 
 namespace settings {
 
-// Default base address that the settings window offers for the web search.
-inline constexpr const char* DefaultWebURL = "http://www.example.com/consultarphp.php/";
 // The host name alone, which the window's save puts into an empty URL box.
 inline constexpr const char* DefaultWebHost = "www.example.com";
 
@@ -23,7 +21,7 @@ Settings LoadSettings(const std::string& folder, std::string* problem = nullptr)
 SettingsFields LoadSettingsFields(const std::string& folder);
 
 // The web search's time limit of a [Sistema_Pesquisa] TempoLimite text: a positive integer
-// as written; 0, a negative number or a non-number gives the default of 8 seconds.
+// as written; 0, a negative number or a non-number gives the key's default.
 int TempoLimiteOf(const std::string& text);
 
 // Answer-screen file names of a language code (found, not found).

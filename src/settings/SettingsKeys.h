@@ -1,7 +1,10 @@
 #pragma once
 
-// The keys of Configuracao.ini, declared once for the reader, the writer and the tests,
-// in the order the writer puts them into the file.
+#include <string>
+
+// The keys of Configuracao.ini, each with its default beside its name, declared once for
+// the reader, the writer, the settings window's rules and the tests, in the order the
+// writer puts them into the file.
 namespace settings {
 
 inline constexpr const char* FileName = "Configuracao.ini";
@@ -10,39 +13,59 @@ struct Key {
     const char* section;
     const char* name;
 };
+// An integer key: fallback is what a reader takes when the key is missing or not a whole
+// number; shown, when not null, the text the settings window offers instead of it.
+struct IntKey : Key {
+    int fallback;
+    const char* shown = nullptr;
+};
+// A text key: fallback in memory; shown, when not null, the text the settings window
+// offers instead of it.
+struct TextKey : Key {
+    const char* fallback;
+    const char* shown = nullptr;
+};
 
 namespace keys {
-inline constexpr Key Linguagem{"Programa", "Linguagem"};
-inline constexpr Key Porta{"Programa", "Porta"};
-inline constexpr Key Tipo{"Sistema_Pesquisa", "Tipo"};
-inline constexpr Key Formato{"Sistema_Pesquisa", "Formato"};
-inline constexpr Key Tabela{"Sistema_Pesquisa", "Tabela"};
-inline constexpr Key PortaPesquisa{"Sistema_Pesquisa", "Porta"};
+inline constexpr IntKey Linguagem{{"Programa", "Linguagem"}, 9};
+inline constexpr IntKey Porta{{"Programa", "Porta"}, 1001};
+inline constexpr IntKey Tipo{{"Sistema_Pesquisa", "Tipo"}, 0};
+inline constexpr IntKey Formato{{"Sistema_Pesquisa", "Formato"}, 0};
+inline constexpr TextKey Tabela{{"Sistema_Pesquisa", "Tabela"}, ""};
+inline constexpr IntKey PortaPesquisa{{"Sistema_Pesquisa", "Porta"}, 5050};
 // The addresses allowed to connect as the external search program, comma-separated.
-inline constexpr Key Permitidos{"Sistema_Pesquisa", "Permitidos"};
-inline constexpr Key URL{"Sistema_Pesquisa", "URL"};
-inline constexpr Key Arquivo{"Sistema_Pesquisa", "Arquivo"};
-inline constexpr Key Recurso{"Sistema_Pesquisa", "Recurso"};
+inline constexpr TextKey Permitidos{{"Sistema_Pesquisa", "Permitidos"}, "127.0.0.1"};
+inline constexpr TextKey URL{
+    {"Sistema_Pesquisa", "URL"}, "", "http://www.example.com/consultarphp.php/"};
+inline constexpr TextKey Arquivo{{"Sistema_Pesquisa", "Arquivo"}, "", "consultarphp.php"};
+inline constexpr TextKey Recurso{{"Sistema_Pesquisa", "Recurso"}, "", "CODIGO"};
 // The web search's time limit in seconds.
-inline constexpr Key TempoLimite{"Sistema_Pesquisa", "TempoLimite"};
-inline constexpr Key Consulta{"Mensagem", "Consulta"};
-inline constexpr Key Standby{"Mensagem", "Standby"};
-inline constexpr Key NumCaractereLinha{"Mensagem", "NumCaractereLinha"};
-inline constexpr Key Moeda{"Mensagem", "Moeda"};
-inline constexpr Key BancoDriver{"Banco_Dados", "Driver"};
-inline constexpr Key BancoServidor{"Banco_Dados", "Servidor"};
-inline constexpr Key BancoPorta{"Banco_Dados", "Porta"};
-inline constexpr Key BancoBase{"Banco_Dados", "Base"};
-inline constexpr Key BancoUsuario{"Banco_Dados", "Usuario"};
-inline constexpr Key BancoSenha{"Banco_Dados", "Senha"};
-inline constexpr Key BancoConsulta{"Banco_Dados", "Consulta"};
-inline constexpr Key BancoTempoLimite{"Banco_Dados", "TempoLimite"};
-inline constexpr Key RegistroAtivo{"Registro", "Ativo"};
-inline constexpr Key RegistroDias{"Registro", "Dias"};
+inline constexpr IntKey TempoLimite{{"Sistema_Pesquisa", "TempoLimite"}, 8};
+inline constexpr IntKey Consulta{{"Mensagem", "Consulta"}, 6};
+inline constexpr IntKey Standby{{"Mensagem", "Standby"}, 4};
+inline constexpr IntKey NumCaractereLinha{{"Mensagem", "NumCaractereLinha"}, 13};
+inline constexpr TextKey Moeda{{"Mensagem", "Moeda"}, "R$", "$"};
+inline constexpr TextKey BancoDriver{{"Banco_Dados", "Driver"}, "QSQLITE"};
+inline constexpr TextKey BancoServidor{{"Banco_Dados", "Servidor"}, ""};
+// 0: the driver's own port; the window then shows the box empty.
+inline constexpr IntKey BancoPorta{{"Banco_Dados", "Porta"}, 0, ""};
+inline constexpr TextKey BancoBase{{"Banco_Dados", "Base"}, ""};
+inline constexpr TextKey BancoUsuario{{"Banco_Dados", "Usuario"}, ""};
+inline constexpr TextKey BancoSenha{{"Banco_Dados", "Senha"}, ""};
+inline constexpr TextKey BancoConsulta{
+    {"Banco_Dados", "Consulta"},
+    "SELECT descricao, preco, observacao FROM produtos WHERE codigo = :codigo"};
+inline constexpr IntKey BancoTempoLimite{{"Banco_Dados", "TempoLimite"}, 5};
+inline constexpr IntKey RegistroAtivo{{"Registro", "Ativo"}, 1};
+inline constexpr IntKey RegistroDias{{"Registro", "Dias"}, 90};
 } // namespace keys
 
-// Defaults of the keys that have one default both in memory and in the window.
-inline constexpr const char* DefaultPermitidos = "127.0.0.1";
-inline constexpr int DefaultTempoLimite = 8;
+// The text the settings window offers for a missing key.
+inline std::string ShownDefault(const TextKey& key) {
+    return key.shown != nullptr ? key.shown : key.fallback;
+}
+inline std::string ShownDefault(const IntKey& key) {
+    return key.shown != nullptr ? key.shown : std::to_string(key.fallback);
+}
 
 } // namespace settings

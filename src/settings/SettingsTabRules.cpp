@@ -21,18 +21,18 @@ void ChooseTable(SettingsFields& fields, const std::string& fullPath) {
 
 std::string FillSearchDefaults(int subPage, SettingsFields& fields) {
     std::string focus;
-    auto fill = [&focus](std::string& field, const char* value, const char* name) {
+    auto fill = [&focus](std::string& field, const std::string& value, const char* name) {
         if (field.empty()) {
             field = value;
             focus = name;
         }
     };
     if (subPage == 1) {
-        fill(fields.edPSQ_Externa, "5050", "edPSQ_Externa");
+        fill(fields.edPSQ_Externa, ShownDefault(keys::PortaPesquisa), "edPSQ_Externa");
     } else if (subPage == 2) {
         // In this order, so that the URL box keeps the focus when all three were empty.
-        fill(fields.edRecurso, "CODIGO", "edRecurso");
-        fill(fields.edArquivoHtml, "consultarphp.php", "edArquivoHtml");
+        fill(fields.edRecurso, ShownDefault(keys::Recurso), "edRecurso");
+        fill(fields.edArquivoHtml, ShownDefault(keys::Arquivo), "edArquivoHtml");
         fill(fields.edURL, DefaultWebHost, "edURL");
     }
     return focus;

@@ -1,7 +1,5 @@
 #include "terminal/AnswerFormat.h"
 
-#include "search/CodeSearch.h"
-
 #include <cstddef>
 
 namespace answer_format {
@@ -64,13 +62,11 @@ std::string FormatPrice(std::string p) {
     return p;
 }
 
-std::string FoundScreenFields(std::string_view answer, int numCaractereLinha,
+std::string FoundScreenFields(const search::Answer& answer, int numCaractereLinha,
                               std::string_view moeda) {
-    std::string_view fields = answer;
-    TakeField(fields); // the code is not shown
-    const std::string_view description = trim(TakeField(fields));
-    std::string_view price = trim(TakeField(fields));
-    const std::string_view note = trim(TakeField(fields));
+    const std::string_view description = trim(answer.description);
+    std::string_view price = trim(answer.price);
+    const std::string_view note = trim(answer.note);
 
     while (!price.empty() && price.front() == '0') {
         price.remove_prefix(1);

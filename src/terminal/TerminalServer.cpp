@@ -39,6 +39,9 @@ TerminalServer::TerminalServer(TerminalTable& table, const Settings& settings,
             [this](QTcpSocket* socket, QAbstractSocket::SocketError) {
                 ServerSocket1ClientError(socket);
             });
+    summary_.setInterval(SummaryIntervalMs);
+    connect(&summary_, &QTimer::timeout, this, &TerminalServer::SummariseRepeats);
+    summary_.start();
     // Terminals that cannot connect for this reason see nothing but a closed connection:
     // the operator learns it here.
     connect(&socket_, &ServerSocket::acceptingPaused, this, [this](bool paused) {
@@ -131,10 +134,14 @@ void TerminalServer::SendScreen(int slot, int screen, std::string_view fields, b
     }
 }
 
-void TerminalServer::ShowAnswer(int slot, const std::string& answer) {
+void TerminalServer::ShowAnswer(int slot, const search::Answer& answer) {
+    if (answer.outcome == search::Outcome::Offline) {
+        ShowOffline(slot);
+        return;
+    }
     // Any failure (a background that cannot be read, say) reaches the terminal as text.
     try {
-        if (answer.empty()) {
+        if (answer.outcome == search::Outcome::NotFound) {
             SendScreen(slot, 0,
                        screens_.count() > 0 ? std::string_view(screens_.entry(0).MSG)
                                             : std::string_view(),
@@ -157,6 +164,24 @@ void TerminalServer::ShowOffline(int slot) {
     AppendLog(messages_.MessageBoxText[message::ExternalSearchOffline]);
     ClearScreen(slot);
     SendText(slot, "\r\n" + messages_.MessageBoxText[message::ExternalSearchOffline]);
+}
+
+void TerminalServer::LogRefused(const std::string& address, const std::string& line) {
+    if (refusals_.Add(address)) {
+        AppendLog(line);
+    }
+}
+
+void TerminalServer::SummariseRepeats() {
+    for (const auto& [address, count] : refusals_.TakeRepeats()) {
+        AppendLog(address + ": " + std::to_string(count) +
+                  " refused connections in the last minute");
+    }
+    for (const auto& [address, count] : codeFloods_.TakeRepeats()) {
+        AppendLog(address + ": sent more than " +
+                  std::to_string(QueryDispatcher::MaxCodesPerSecond) + " codes a second in " +
+                  std::to_string(count) + " more seconds of the last minute");
+    }
 }
 
 void TerminalServer::RefreshConnectionLog() {
@@ -192,7 +217,7 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
         if (slot == NoSlot) {
             // Table full: neither closed, recorded nor greeted; its bytes are ignored.
             holdRefused(socket);
-            AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address);
+            LogRefused(address, messages_.MessageBoxCaption[message::SocketError] + ": " + address);
             return;
         }
         table_.Terminals[slot].Address = address;
@@ -236,14 +261,31 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
     const int slot = *found;
     // A terminal sends a few bytes a scan. A peer that floods codes gets them handled one
     // block at a time, with the other terminals' events between two blocks, so that its
-    // searches cannot hold the others up.
-    const QByteArray block = socket->read(MaxReadBlock);
+    // searches cannot hold the others up; and once it has had MaxCodesPerSecond codes in a
+    // second, its bytes wait for the next second (unread, they slow the peer down).
+    const QByteArray block = socket->peek(MaxReadBlock);
+    qint64 used = 0;
     for (char byte : block) {
+        if (dispatcher_.CodeBudgetSpent(slot)) {
+            break;
+        }
         TerminalKey(slot, static_cast<unsigned char>(byte));
+        ++used;
     }
+    socket->skip(used);
     if (socket->bytesAvailable() > 0) {
+        int delay = 0;
+        if (used < block.size()) {
+            delay = static_cast<int>(dispatcher_.MillisecondsToNextSecond());
+            const std::string& address = table_.Terminals[slot].Address;
+            if (codeFloods_.Add(address)) {
+                AppendLog("Terminais: " + address + " sends more than " +
+                          std::to_string(QueryDispatcher::MaxCodesPerSecond) +
+                          " codes a second: the rest waits");
+            }
+        }
         readsPending_.insert(socket);
-        QTimer::singleShot(0, socket, [this, socket] {
+        QTimer::singleShot(delay, socket, [this, socket] {
             readsPending_.remove(socket);
             ServerSocket1ClientRead(socket);
         });
@@ -256,7 +298,8 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
 
 void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket, const std::string& address) {
     readsPending_.remove(socket);
-    refused_.removeOne(socket);
+    // A refused connection was logged (or counted) when it came: its end is no event.
+    const bool wasRefused = refused_.removeOne(socket);
     const auto found = slotOf_.constFind(socket);
     if (found != slotOf_.constEnd()) {
         if (live_[static_cast<std::size_t>(*found)] == socket) {
@@ -267,7 +310,7 @@ void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket, const std
     }
     RefreshConnectionLog();
     // A peer gone before it was accepted has no address: its arrival was no event either.
-    if (!address.empty()) {
+    if (!address.empty() && !wasRefused) {
         log_.Happened(DisconnectedEvent + address);
     }
 }

@@ -10,11 +10,13 @@
 #include "terminal/AnswerDisplay.h"
 #include "terminal/ConnectionLog.h"
 #include "terminal/QueryDispatcher.h"
+#include "terminal/RepeatCounter.h"
 #include "terminal/TerminalTable.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <array>
 #include <map>
 #include <string>
@@ -31,6 +33,8 @@ public:
     // Connections refused for a full table that are held open at most; past it the
     // oldest of them is dropped, so a stream of strangers cannot use up the descriptors.
     static constexpr int MaxRefused = 64;
+    // How often the repeated events of an address are summed up in the log.
+    static constexpr int SummaryIntervalMs = 60 * 1000;
 
     // The records it is given outlive it; search answers the codes the terminals send.
     TerminalServer(TerminalTable& table, const Settings& settings, const MessageTables& messages,
@@ -64,8 +68,7 @@ public:
     void RenderScreen(int slot, int screen, const std::string& fields);
     // The answer screens (not found, found) of the same fields are sent from the frame
     // cache while their picture stays the same.
-    void ShowAnswer(int slot, const std::string& answer) override;
-    void ShowOffline(int slot) override;
+    void ShowAnswer(int slot, const search::Answer& answer) override;
     // The frame cache of the answer screens; off, every answer is drawn (the benchmark
     // compares both).
     const screens::FrameCache& frameCache() const { return frames_; }
@@ -81,6 +84,12 @@ public:
     void RefreshConnectionLog();
     void AppendLog(const std::string& line) { log_.Append(line); }
     void ClearLog() { log_.Clear(); }
+    // A connection from address was refused: line is logged for the first refusal of the
+    // address in a minute, the others are counted for the summary.
+    void LogRefused(const std::string& address, const std::string& line);
+    // One line per address whose events repeated since the last summary ("ADDRESS: N
+    // refused connections in the last minute"); run every SummaryIntervalMs.
+    void SummariseRepeats();
 
     // Events of ServerSocket1.
     void ServerSocket1Accept(QTcpSocket* socket);
@@ -98,6 +107,7 @@ signals:
     void searchOffline();
 
 private:
+    void ShowOffline(int slot);
     // The live connection of slot's terminal, or nullptr.
     QTcpSocket* connectionOf(int slot) const;
     // Holds a connection refused for a full table, dropping the oldest one past MaxRefused.
@@ -125,4 +135,7 @@ private:
     QList<QTcpSocket*> refused_;
     // The failure last logged for each screen that could not be drawn.
     std::map<int, std::string> renderFailures_;
+    RepeatCounter refusals_;
+    RepeatCounter codeFloods_;
+    QTimer summary_;
 };

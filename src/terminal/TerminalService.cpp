@@ -23,6 +23,27 @@ std::string FromLocal(const std::string& text) {
 
 } // namespace
 
+namespace {
+
+// The outcome as the query log stores it.
+const char* OutcomeText(search::Outcome outcome) {
+    switch (outcome) {
+    case search::Outcome::Found:
+        return querylog::Found;
+    case search::Outcome::NotFound:
+        return querylog::NotFound;
+    case search::Outcome::Failed:
+        return querylog::Failed;
+    case search::Outcome::Offline:
+        return querylog::Offline;
+    case search::Outcome::NotConfigured:
+        break;
+    }
+    return querylog::NotConfigured;
+}
+
+} // namespace
+
 TerminalService::TerminalService(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
@@ -30,13 +51,13 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,
-            [this](int slot, const std::string& answer) {
-                server_.dispatcher().Answered(slot, answer);
+            [this](int slot, const search::Answer& answer) {
+                server_.dispatcher().RelayReplied(slot, answer);
             });
     connect(&search_.relay(), &SearchRelay::refused, this, [this](const std::string& address) {
-        server_.AppendLog(messages_.MessageBoxCaption[message::SocketError] + ": " + address +
-                          " (" + settings::keys::Permitidos.section + " " +
-                          settings::keys::Permitidos.name + ")");
+        server_.LogRefused(address, messages_.MessageBoxCaption[message::SocketError] + ": " +
+                                        address + " (" + settings::keys::Permitidos.section + " " +
+                                        settings::keys::Permitidos.name + ")");
     });
     connect(&server_, &TerminalServer::terminalAccepted, this, [this] {
         standby_.StartIfIdle();
@@ -47,10 +68,8 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     // Windows-1252 like every other text of the program.
     search_.table().setLog([this](const std::string& line) { server_.AppendLog(FromLocal(line)); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
-        static constexpr const char* outcomes[] = {querylog::Found, querylog::NotFound,
-                                                   querylog::Failed, querylog::Offline};
-        queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code, a.system,
-                       outcomes[a.outcome], a.milliseconds});
+        queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code,
+                       settings::TipoOf(a.system), OutcomeText(a.outcome), a.milliseconds});
     });
     LoadSettings();
 }
@@ -111,7 +130,7 @@ bool TerminalService::Start() {
         throw;
     }
     bool on = true;
-    if (settings_.Sistema_Pesquisa != 0 ||
+    if (settings_.system() != settings::SearchSystem::Table ||
         platform::FileExists(win1252::toLocalPath(settings_.Tabela))) {
         on = OpenServers();
         // The servers count as on only when the terminal listener opened.
@@ -153,7 +172,7 @@ void TerminalService::ReportFileProblems() {
         server_.AppendLog(FromLocal(problem) +
                           " (screen file not read: its values take their defaults)");
     }
-    if (settings_.Sistema_Pesquisa == 0) {
+    if (settings_.system() == settings::SearchSystem::Table) {
         search_.table().Check(win1252::toLocalPath(settings_.Tabela));
     }
 }
@@ -205,6 +224,7 @@ void TerminalService::Refresh() {
     LoadScreens();
     ResetSlots(false);
     server_.RefreshConnectionLog();
+    ApplyToRunningServers();
     ReportFileProblems();
     emit refreshed();
 }
@@ -215,6 +235,36 @@ void TerminalService::RefreshCommand() {
     } catch (const std::exception& error) {
         emit failed(QString::fromLocal8Bit(error.what()));
     }
+}
+
+void TerminalService::ApplyToRunningServers() {
+    if (!serversOn_) {
+        return;
+    }
+    if (!settings_.RegistroAtivo) {
+        queryLog_.Close();
+    } else if (!queryLog_.isOpen()) {
+        OpenQueryLog();
+    } else {
+        queryLog_.setDays(settings_.RegistroDias);
+    }
+    SearchRelay& relay = search_.relay();
+    relay.setAllowed(settings_.Permitidos);
+    if (settings_.system() != settings::SearchSystem::Relay) {
+        relay.close();
+    } else if (!relay.isListening()) {
+        relay.setPort(settings_.PortaPesquisa);
+        if (!relay.open()) {
+            server_.AppendLog("Sistema_Pesquisa: cannot listen on port " +
+                              std::to_string(settings_.PortaPesquisa) + ": " +
+                              relay.errorString().toStdString());
+        }
+    }
+}
+
+void TerminalService::OpenQueryLog() {
+    queryLog_.Open(folder_ + querylog::FileName, settings_.RegistroDias,
+                   [this](const std::string& line) { server_.AppendLog(line); });
 }
 
 bool TerminalService::SwitchServersOn() {
@@ -244,13 +294,12 @@ bool TerminalService::OpenServers() {
     }
     serversOn_ = true;
     if (settings_.RegistroAtivo && !queryLog_.isOpen()) {
-        queryLog_.Open(folder_ + querylog::FileName, settings_.RegistroDias,
-                       [this](const std::string& line) { server_.AppendLog(line); });
+        OpenQueryLog();
     }
     emit statusText(QString());
     // The relay listens only while the external search is the chosen system; a port it
     // cannot take is reported, and every code then finds the external search off line.
-    if (settings_.Sistema_Pesquisa == 1) {
+    if (settings_.system() == settings::SearchSystem::Relay) {
         SearchRelay& relay = search_.relay();
         relay.setPort(settings_.PortaPesquisa);
         relay.setAllowed(settings_.Permitidos);

@@ -69,7 +69,9 @@ public:
     void LoadSettings();
     void ResetSlots(bool clearAddresses);
     // The refresh command: settings, screen set, slots reset (addresses kept), connection
-    // log; refreshed() follows. A ScreenError of the screen set passes to the caller.
+    // log; refreshed() follows; while the servers are on, the settings that need no new
+    // listening port apply at once (see ApplyToRunningServers). A ScreenError of the screen
+    // set passes to the caller.
     void Refresh();
     // The refresh as the windows run it: a failure is told through failed().
     void RefreshCommand();
@@ -86,7 +88,8 @@ public:
     bool switchedOn() const { return switchedOn_; }
     // Whether the listeners of the last switch-on opened and are still open.
     bool serversOn() const { return serversOn_; }
-    // The port that the last switch-on could not listen on (the terminal port or the relay's).
+    // The port that the last switch-on could not listen on (the terminal port or the relay's),
+    // and why.
     int failedPort() const { return failedPort_; }
     // Why that port could not be listened on, in words and as the socket's error.
     const QString& failedReason() const { return failedReason_; }
@@ -94,10 +97,10 @@ public:
     // The port the relay listens on while the external search is chosen (0 when closed).
     quint16 relayPort() const { return search_.relay().listeningPort(); }
 
-    // The answer string that the configured search system gives for code, without a
+    // The answer that the configured search system gives for code, without a
     // terminal: the technician's check of a table. The external search answers only
     // through a terminal, so it gives nullopt.
-    std::optional<std::string> Lookup(const std::string& code) { return search_.Lookup(code); }
+    std::optional<search::Answer> Lookup(const std::string& code) { return search_.Lookup(code); }
 
     // The frame cache of the answer screens is on from the start; off only to measure
     // what it gains.
@@ -144,6 +147,12 @@ private:
     void SetLanguage(int code);
     // Loads the screen set; a failure still reports the file problems before it passes on.
     void LoadScreens();
+    // The settings that the running servers take without a new port: the relay's allowed
+    // addresses (programs no longer allowed are closed), the relay opened or closed as the
+    // external search is chosen or not, the query log switched on or off and its days.
+    // The ports themselves apply at the next switch-on.
+    void ApplyToRunningServers();
+    void OpenQueryLog();
 
     std::string folder_;
     // Why Configuracao.ini could not be read at the last load; empty when it was.

@@ -41,20 +41,29 @@ TEST(CommandLine, LookupPrintsTheAnswerOfTheTable) {
     EXPECT_EQ(run.readAllStandardOutput().toStdString(), "\n") << "not found: the empty answer";
 }
 
-TEST(CommandLine, HeadlessNamesTheBusyPortAndFails) {
+TEST(CommandLine, HeadlessNamesTheBusyPortWithItsReasonAndFails) {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
     const std::string port = std::to_string(occupant.serverPort());
-    Program p("[Programa]\r\nPorta=" + port + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
-    QProcess run;
-    run.start(p.exe, {"--headless"});
-    ASSERT_TRUE(run.waitForFinished(20000));
-    EXPECT_EQ(run.exitCode(), 75) << "a busy port has its own code, not the usage error's 2";
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "an error, not a crash";
-    const QStringList lines =
-        QString::fromLocal8Bit(run.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().contains(QString::fromStdString(port))) << lines.last().toStdString();
+    // The terminals' port, then the external search's.
+    for (const std::string& ini :
+         {"[Programa]\r\nPorta=" + port + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n",
+          "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + port + "\r\n"}) {
+        Program p(ini);
+        QProcess run;
+        run.start(p.exe, {"--headless"});
+        ASSERT_TRUE(run.waitForFinished(20000));
+        EXPECT_EQ(run.exitCode(), 75) << "a busy port has its own code, not the usage error's 2: " << ini;
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "an error, not a crash";
+        const QStringList lines =
+            QString::fromLocal8Bit(run.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << ini;
+        const std::string last = lines.last().toStdString();
+        const std::string named = "cannot listen on port " + port + ": ";
+        const std::size_t at = last.find(named);
+        ASSERT_NE(at, std::string::npos) << last;
+        EXPECT_GT(last.size(), at + named.size()) << "the reason follows: " << last;
+    }
 }
 
 TEST(CommandLine, HeadlessRefusesAPortOutsideTheTcpRange) {

@@ -230,8 +230,8 @@ TEST(HeadlessService, PrintsOneLinePerConnectionEvent) {
     for (int n = 1; n <= Refused; ++n) {
         peers.push_back(std::make_unique<LoopbackClient>(loopback(1, n), service.port));
         ASSERT_TRUE(peers.back()->connected());
+        // The refusal is the event; a refused connection's end is none.
         expected << QStringLiteral("Socket error: ") + loopback(1, n);
-        gone.insert(QStringLiteral("Disconnected: ") + loopback(1, n));
         // In order: the refusal lines name the peers in the order they came.
         ASSERT_TRUE(
             WaitUntil([&] { return service.linesAfterListening().size() == expected.size(); }));

@@ -1,4 +1,5 @@
 #include "querylog/QueryLog.h"
+#include "search/HttpTestServer.h"
 #include "search/SqlFixture.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
@@ -20,6 +21,7 @@ struct Row {
     std::string address, code, outcome;
     int system;
     qint64 time;
+    QVariant ms;
 };
 
 std::vector<Row> Rows(const std::string& path) {
@@ -28,14 +30,14 @@ std::vector<Row> Rows(const std::string& path) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
         db.setDatabaseName(QString::fromStdString(path));
         if (db.open()) {
-            QSqlQuery q(
-                "SELECT endereco, codigo, resultado, sistema, hora FROM consultas ORDER BY hora",
-                db);
+            QSqlQuery q("SELECT endereco, codigo, resultado, sistema, hora, ms FROM consultas "
+                        "ORDER BY hora",
+                        db);
             while (q.next()) {
                 rows.push_back({q.value(0).toString().toStdString(),
                                 q.value(1).toString().toStdString(),
                                 q.value(2).toString().toStdString(), q.value(3).toInt(),
-                                q.value(4).toLongLong()});
+                                q.value(4).toLongLong(), q.value(5)});
             }
         }
         db.close();
@@ -121,6 +123,121 @@ TEST(QueryLogService, TableThatCannotBeReadIsAFailureLoggedOnce) {
               1);
 }
 
+// The outcome in the log is the one the web search decided: an error status or a server
+// that never answers is a failure, not a product.
+TEST(QueryLogService, WebOutcomesAreTheSearchsOwn) {
+    HttpTestServer web([](const std::string& head) {
+        if (head.find("CODIGO=1 ") != std::string::npos) {
+            return HttpTestServer::Page("WResp02(ARROZ)", "404 Not Found");
+        }
+        if (head.find("CODIGO=2 ") != std::string::npos) {
+            return HttpTestServer::Page("WResp02(ARROZ)", "500 Internal Server Error");
+        }
+        if (head.find("CODIGO=3 ") != std::string::npos) {
+            return HttpTestServer::Hang();
+        }
+        if (head.find("CODIGO=4 ") != std::string::npos) {
+            return HttpTestServer::Page("Produto nao localizado");
+        }
+        return HttpTestServer::Page("WResp02(ARROZ)WResp03(990)");
+    });
+    TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\nURL=" + web.base() +
+                  "\r\nArquivo=p\r\nRecurso=CODIGO\r\nTempoLimite=1\r\n");
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    const std::pair<const char*, const char*> cases[] = {{"1", "falha"},
+                                                         {"2", "falha"},
+                                                         {"3", "falha"},
+                                                         {"4", "nao_encontrado"},
+                                                         {"5", "encontrado"}};
+    std::size_t rows = 0;
+    for (const auto& [code, outcome] : cases) {
+        a.send(std::string(code) + "\r");
+        ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == rows + 1; }, 5000)) << code;
+        EXPECT_EQ(Rows(log)[rows].outcome, outcome) << "code " << code;
+        ++rows;
+    }
+}
+
+// A product table that went away asks for the settings: logged as such, not as a product.
+TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
+    TestService t("", [](TempFolder& f) {
+        f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                    "Tabela=" +
+                                        f.file("produtos.txt") + "\r\n");
+    });
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(t.folder.file("produtos.txt"))));
+    a.send("7891\r");
+    const std::string log = t.folder.file("Consultas.db");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 1; }, 4000));
+    EXPECT_EQ(Rows(log)[0].outcome, "nao_configurado");
+}
+
+// The replies of the external search program are logged with the code they name, their
+// outcome, and the time from the request when they answer the slot's last code.
+TEST(QueryLogService, RelayRepliesAreLoggedWithOutcomeAndTime) {
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n");
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.waitFor(29));
+    LoopbackClient program("127.0.0.1", t.service->relayPort());
+    ASSERT_TRUE(program.connected());
+    Pump(30);
+    const std::string log = t.folder.file("Consultas.db");
+    a.send("123\r");
+    ASSERT_EQ(program.take(5), "0;123");
+    Pump(20);
+    program.send("0;123;ARROZ;990;;");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 1; }, 4000));
+    a.send("124\r");
+    ASSERT_EQ(program.take(5), "0;124");
+    program.send("0;124;;;;");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 2; }, 4000));
+    program.send("0;555;FEIJAO;799;;"); // a code the slot did not ask for
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 3; }, 4000));
+    const std::vector<Row> rows = Rows(log);
+    EXPECT_EQ(rows[0].code, "123");
+    EXPECT_EQ(rows[0].system, 1);
+    EXPECT_EQ(rows[0].outcome, "encontrado");
+    ASSERT_FALSE(rows[0].ms.isNull());
+    EXPECT_GE(rows[0].ms.toLongLong(), 15) << "from the request to the reply";
+    EXPECT_EQ(rows[1].code, "124");
+    EXPECT_EQ(rows[1].outcome, "nao_encontrado");
+    EXPECT_EQ(rows[2].code, "555");
+    EXPECT_EQ(rows[2].outcome, "encontrado");
+    EXPECT_TRUE(rows[2].ms.isNull()) << "no request to time it from";
+}
+
+// A reload switches the log off and on again without a restart.
+TEST(QueryLogService, AReloadAppliesRegistroAtivo) {
+    const std::string table = "[Sistema_Pesquisa]\r\nTipo=2\r\n";
+    TestService t(table);
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    auto ask = [&](std::size_t rows) {
+        a.send("1\r");
+        return WaitUntil([&] { return Rows(log).size() == rows; }, 4000);
+    };
+    ASSERT_TRUE(ask(1));
+    t.folder.write("Configuracao.ini",
+                   "[Programa]\r\nPorta=0\r\n" + table + "[Registro]\r\nAtivo=0\r\n");
+    t.service->Refresh();
+    a.send("1\r");
+    Pump(1500);
+    EXPECT_EQ(Rows(log).size(), 1u) << "no row while the log is off";
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + table);
+    t.service->Refresh();
+    EXPECT_TRUE(ask(2)) << "written again once it is on";
+}
+
 TEST(QueryLogService, ALogThatCannotBeOpenedLeavesTheTerminalsServed) {
     TempFolder db;
     ASSERT_EQ(
@@ -174,7 +291,8 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         },
         5000));
     ASSERT_TRUE(client->waitFor(29));
-    // Codes for three seconds; each answered before the next.
+    // Codes for three seconds; each answered before the next, fewer than the rows one
+    // terminal may add in a second.
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> answeredAt;
@@ -183,7 +301,7 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         client->send("7891\r");
         ASSERT_TRUE(client->waitFor(ScreenBytes, 4000));
         answeredAt.push_back(QDateTime::currentMSecsSinceEpoch());
-        Pump(20);
+        Pump(1000 / querylog::QueryLog::MaxRowsPerTerminalPerSecond + 20);
     }
     const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
     ::kill(static_cast<pid_t>(service.processId()), SIGKILL);
@@ -194,6 +312,58 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
     EXPECT_GE(static_cast<long>(rows.size()), older)
         << "every code answered more than a second before the kill is in the log";
     EXPECT_LE(rows.size(), answeredAt.size());
+}
+
+// A service that is never restarted keeps only the days asked for.
+TEST(QueryLog, OldRowsGoOnceADayWhileTheLogIsOpen) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    querylog::QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(path, 1, {}));
+    using querylog::Record;
+    log.Add(Record{now - 2 * querylog::QueryLog::DayMs, 0, "10.0.0.2", "1", 0, querylog::Found, 1});
+    log.Add(Record{now, 0, "10.0.0.2", "2", 0, querylog::Found, 1});
+    log.Flush();
+    EXPECT_EQ(Rows(path).size(), 2u) << "kept until the next purge";
+    now += querylog::QueryLog::DayMs - 1;
+    log.Flush();
+    EXPECT_EQ(Rows(path).size(), 2u) << "not yet a day since the last purge";
+    now += 1;
+    log.Flush();
+    const std::vector<Row> rows = Rows(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].code, "2");
+}
+
+// One terminal adds at most MaxRowsPerTerminalPerSecond rows in a second; the rest are
+// counted, and reported once a minute with its address.
+TEST(QueryLog, RowsOfATerminalPastItsRateAreCountedAndReported) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    std::vector<std::string> reported;
+    querylog::QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(path, 0, [&](const std::string& line) { reported.push_back(line); }));
+    constexpr int Limit = querylog::QueryLog::MaxRowsPerTerminalPerSecond;
+    using querylog::Record;
+    for (int i = 0; i < Limit + 30; ++i) {
+        log.Add(Record{now + 999, 3, "10.0.0.3", "1", 0, querylog::NotFound, 0});
+    }
+    log.Add(Record{now + 999, 4, "10.0.0.4", "2", 0, querylog::Found, 0});  // another terminal
+    log.Add(Record{now + 1000, 3, "10.0.0.3", "3", 0, querylog::Found, 0}); // the next second
+    log.Flush();
+    EXPECT_EQ(Rows(path).size(), static_cast<std::size_t>(Limit + 2));
+    EXPECT_EQ(log.rowsNotWritten(), 30u);
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    now += 60 * 1000;
+    log.Flush();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Registro de consultas: 10.0.0.3: 30 rows not written in the last "
+                           "minute (more than 20 a second)");
+    now += 60 * 1000;
+    log.Flush();
+    EXPECT_EQ(reported.size(), 1u) << "nothing new to report";
 }
 
 TEST(QueryReport, ExactOutputOnAFixtureLog) {

@@ -3,6 +3,7 @@
 #include "search/SearchSystems.h"
 #include "search/SqlFixture.h"
 #include "settings/SettingsFile.h"
+#include "support/AnswerText.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 
@@ -48,8 +49,12 @@ void ExpectCase(Settings settings, const DbCase& c) {
     DatabaseSearch search(settings, 1);
     std::vector<std::string> log;
     search.setLog([&log](const std::string& line) { log.push_back(line); });
-    EXPECT_EQ(search.SearchNow(c.code), c.answer);
+    const search::Answer answer = search.SearchNow(c.code);
+    EXPECT_EQ(answer, c.answer);
     const bool failed = c.answer.find("Falha") != std::string::npos;
+    EXPECT_EQ(answer.outcome, failed             ? search::Outcome::Failed
+                              : c.answer.empty() ? search::Outcome::NotFound
+                                                 : search::Outcome::Found);
     EXPECT_EQ(log.size(), failed ? 1u : 0u) << "one log line per failure, none otherwise";
     for (const std::string& line : log) {
         EXPECT_TRUE(settings.BancoSenha.empty() ||
@@ -103,8 +108,8 @@ TEST(SqliteSearchFailure, AnAnswerForAForgottenSlotIsDropped) {
     SearchSystems systems(settings);
     std::vector<std::pair<int, std::string>> shown;
     auto ask = [&](int slot, const char* code) {
-        systems.PesquisaBanco(slot, code, [&shown, slot](const std::string& answer) {
-            shown.emplace_back(slot, answer);
+        systems.PesquisaBanco(slot, code, [&shown, slot](const search::Answer& answer) {
+            shown.emplace_back(slot, search::AnswerString(answer));
         });
     };
     ask(3, "7891");
@@ -145,11 +150,11 @@ TEST(SilentDatabase, FailsAtTheLimitWithoutHoldingTheEventLoopOrThePassword) {
     clock.start();
     std::string first, second;
     qint64 firstAt = -1;
-    search.Search("7891", [&](const std::string& a) {
-        first = a;
+    search.Search("7891", [&](const search::Answer& a) {
+        first = search::AnswerString(a);
         firstAt = clock.elapsed();
     });
-    search.Search("7892", [&](const std::string& a) { second = a; });
+    search.Search("7892", [&](const search::Answer& a) { second = search::AnswerString(a); });
     EXPECT_TRUE(first.empty()) << "never answered before the query ran";
     // The event loop keeps running meanwhile: a timer due in 100 ms fires on time.
     qint64 tickAt = -1;
@@ -218,8 +223,8 @@ std::vector<std::string> SearchTogether(DatabaseSearch& search,
     std::vector<std::string> answers(codes.size());
     int left = static_cast<int>(codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        search.Search(codes[i], [&answers, &left, i](const std::string& a) {
-            answers[i] = a;
+        search.Search(codes[i], [&answers, &left, i](const search::Answer& a) {
+            answers[i] = search::AnswerString(a);
             --left;
         });
     }

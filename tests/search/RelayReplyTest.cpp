@@ -1,4 +1,5 @@
 #include "search/RelayReply.h"
+#include "support/AnswerText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ TEST(RelayReply, FieldsSlotsAndShortReplies) {
         ASSERT_TRUE(parsed.has_value()) << c.reply;
         EXPECT_EQ(parsed->slot, c.slot) << c.reply;
         EXPECT_EQ(parsed->answer, c.answer) << c.reply;
+        EXPECT_EQ(parsed->answer.outcome,
+                  *c.answer ? search::Outcome::Found : search::Outcome::NotFound)
+            << c.reply;
     }
 }
 

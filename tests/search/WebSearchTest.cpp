@@ -1,6 +1,7 @@
 #include "search/WebSearch.h"
 #include "HttpTestServer.h"
 #include "search/SearchSystems.h"
+#include "support/AnswerText.h"
 #include "support/Loopback.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ const QByteArray WorkedPage = "<html>WResp02(ARROZ 5KG)WResp03(990)WResp04(OFERT
 
 // What a search handed back: every call of its answered function.
 struct Calls {
-    std::vector<std::string> answers;
+    std::vector<search::Answer> answers;
 };
 
 struct Web : ::testing::Test {
@@ -26,17 +27,18 @@ struct Web : ::testing::Test {
     }
     std::shared_ptr<Calls> start(int slot, const std::string& code) {
         auto calls = std::make_shared<Calls>();
-        web.Search(slot, code, [calls](const std::string& a) { calls->answers.push_back(a); });
+        web.Search(slot, code, [calls](const search::Answer& a) { calls->answers.push_back(a); });
         return calls;
     }
     // The single answer of a search of code on slot 0; "<none>" when none came.
-    std::string ask(const std::string& code) {
+    search::Answer ask(const std::string& code) {
         const auto calls = start(0, code);
         EXPECT_TRUE(calls->answers.empty()) << "answered inside the call";
         WaitUntil([&] { return !calls->answers.empty(); }, 5000);
         Pump(20);
         EXPECT_LE(calls->answers.size(), 1u);
-        return calls->answers.empty() ? "<none>" : calls->answers.front();
+        return calls->answers.empty() ? search::FoundAnswer("<none>", "", "", "")
+                                      : calls->answers.front();
     }
     static std::string firstLine(const std::string& head) {
         return head.substr(0, head.find("\r\n"));
@@ -84,18 +86,22 @@ TEST_F(Web, PagesAreReadInTheirCharset) {
         {"Cp1252NotFound", "Content-Type: text/html\r\n", "N\xC3O LOCALIZADO", "R$", ""},
         {"NoContentType", "", "n\xC3O cadastrado", "R$", ""},
         {"Utf8FoundConverted", "Content-Type: text/html;charset=utf-8\r\n",
-         "WResp02(P\xC3\x83O)WResp03(R$ 1,00)", "R$", "123;P\xC3O; 1,00;"},
+         "WResp02(P\xC3\x83O)WResp03(R$ 1,00)", "R$", "123;P\xC3O; 1,00;;"},
         {"EmptyCurrencyKeepsRS", "Content-Type: text/html\r\n", "WResp02(A)WResp03(R$ 1,00)", "",
-         "123;A;R$ 1,00;"},
-        {"NoMarker", "Content-Type: text/html\r\n", "<html></html>", "R$", "123;"},
-        {"EmptyBody", "Content-Type: text/html\r\n", "", "R$", "123;"},
+         "123;A;R$ 1,00;;"},
+        {"NoMarker", "Content-Type: text/html\r\n", "<html></html>", "R$", "123;;;;"},
+        {"EmptyBody", "Content-Type: text/html\r\n", "", "R$", "123;;;;"},
     };
     for (const Case& c : cases) {
         HttpTestServer server(
             [&c](const std::string&) { return HttpTestServer::Page(c.body, "200 OK", c.headers); });
         settings.URL = server.base();
         settings.Moeda = c.moeda;
-        EXPECT_EQ(ask("123"), c.answer) << c.name;
+        const search::Answer answer = ask("123");
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(answer.outcome,
+                  c.answer.empty() ? search::Outcome::NotFound : search::Outcome::Found)
+            << c.name << ": a page without a not-found word is a product";
     }
 }
 
@@ -146,7 +152,9 @@ TEST_F(Web, EveryFailureGivesTheFailureAnswer) {
             server = std::make_unique<HttpTestServer>(c.handler);
             settings.URL = server->base();
         }
-        EXPECT_EQ(ask("123"), Failed) << c.name;
+        const search::Answer answer = ask("123");
+        EXPECT_EQ(answer, Failed) << c.name;
+        EXPECT_EQ(answer.outcome, search::Outcome::Failed) << c.name;
     }
 }
 
@@ -160,11 +168,11 @@ TEST_F(Web, CookiesLastForTheLifeOfTheSearch) {
         return HttpTestServer::Page("WResp02(KNOWN)");
     });
     settings.URL = server.base();
-    EXPECT_EQ(ask("1"), "1;NEW;");
+    EXPECT_EQ(ask("1"), "1;NEW;;;");
     // The slot picks the connection pool; the jar is the same for every slot.
     const auto calls = start(5, "2");
     ASSERT_TRUE(WaitUntil([&] { return !calls->answers.empty(); }));
-    EXPECT_EQ(calls->answers.front(), "2;KNOWN;");
+    EXPECT_EQ(calls->answers.front(), "2;KNOWN;;;");
 }
 
 TEST_F(Web, OnlyTheNewestRequestOfASlotAnswers) {
@@ -185,8 +193,10 @@ TEST_F(Web, OnlyTheNewestRequestOfASlotAnswers) {
     // forgotten ones stay silent.
     ASSERT_TRUE(WaitUntil([&] { return !other->answers.empty(); }, 5000));
     Pump(300);
-    EXPECT_EQ(newer->answers, std::vector<std::string>{"222;SECOND;"});
-    EXPECT_EQ(other->answers, std::vector<std::string>{"111;Failed Connection;;;"});
+    ASSERT_EQ(newer->answers.size(), 1u);
+    EXPECT_EQ(newer->answers[0], "222;SECOND;;;");
+    ASSERT_EQ(other->answers.size(), 1u);
+    EXPECT_EQ(other->answers[0], "111;Failed Connection;;;");
     EXPECT_TRUE(older->answers.empty());
     EXPECT_TRUE(forgotten->answers.empty());
 }

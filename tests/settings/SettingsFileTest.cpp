@@ -100,7 +100,7 @@ TEST(LoadSettingsFields, WindowDefaultsDifferFromMemoryDefaults) {
     EXPECT_EQ(f.edMoeda, "$");
     EXPECT_EQ(f.edRecurso, "CODIGO");
     EXPECT_EQ(f.edArquivoHtml, "consultarphp.php");
-    EXPECT_EQ(f.edURL, settings::DefaultWebURL);
+    EXPECT_EQ(f.edURL, settings::keys::URL.shown);
     EXPECT_EQ(f.edPorta, "1001");
     EXPECT_EQ(settings::LoadSettings(folder.path()).Moeda, "R$");
 }

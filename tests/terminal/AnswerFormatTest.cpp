@@ -48,7 +48,7 @@ class FoundFields : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(FoundFields, FillTheTemplates) {
     const AnswerCase& c = GetParam();
-    EXPECT_EQ(FoundScreenFields(c.answer, c.limit, "R$"), c.fields);
+    EXPECT_EQ(FoundScreenFields(search::FoundFromFields(c.answer), c.limit, "R$"), c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,9 +11,9 @@ namespace {
 struct Recorder : CodeSearch, AnswerDisplay {
     std::vector<std::string> texto, rede, html, banco;
     std::vector<std::pair<int, std::string>> shown;
-    std::string PesquisaTexto(const std::string& code) override {
+    search::Answer PesquisaTexto(const std::string& code) override {
         texto.push_back(code);
-        return "T:" + code;
+        return search::FoundAnswer(code, "T:" + code, "", "");
     }
     bool PesquisaRede(int, const std::string& code) override {
         rede.push_back(code);
@@ -21,16 +21,19 @@ struct Recorder : CodeSearch, AnswerDisplay {
     }
     void PesquisaHTML(int, const std::string& code, Answered answered) override {
         html.push_back(code);
-        answered("H:" + code);
+        answered(search::FoundAnswer(code, "H:" + code, "", ""));
     }
     void PesquisaBanco(int, const std::string& code, Answered answered) override {
         banco.push_back(code);
-        answered("B:" + code);
+        answered(search::FoundAnswer(code, "B:" + code, "", ""));
     }
-    void ShowAnswer(int slot, const std::string& answer) override {
-        shown.emplace_back(slot, answer);
+    void ShowAnswer(int slot, const search::Answer& answer) override {
+        if (answer.outcome == search::Outcome::Offline) {
+            offline.push_back(slot);
+        } else {
+            shown.emplace_back(slot, answer.description);
+        }
     }
-    void ShowOffline(int slot) override { offline.push_back(slot); }
     std::vector<int> offline;
 };
 

@@ -84,7 +84,7 @@ TEST(DatabaseQuery, ASilentConnectionHoldsOnlyTheTerminalThatWaitsOnIt) {
     Pump(50);
     a.clear();
     b.clear();
-    auto screen = [&t](const std::string& answer) {
+    auto screen = [&t](const search::Answer& answer) {
         return ExpectedBitmap(t.folder.path(), 1,
                               answer_format::FoundScreenFields(answer, 13, "R$"));
     };
@@ -95,7 +95,8 @@ TEST(DatabaseQuery, ASilentConnectionHoldsOnlyTheTerminalThatWaitsOnIt) {
     ASSERT_TRUE(WaitUntil([&] { return database.accepted() == 1; }))
         << "A's worker is connecting to the silent database";
     b.send("7891\r");
-    EXPECT_EQ(b.take(Screen), screen("7891;ARROZ TIPO 1 5KG;990;OFERTA;"));
+    EXPECT_EQ(b.take(Screen),
+              screen(search::FoundAnswer("7891", "ARROZ TIPO 1 5KG", "990", "OFERTA")));
     EXPECT_EQ(database.accepted(), 2) << "B's query ran on a connection of its own";
     EXPECT_TRUE(a.received().isEmpty()) << "A is still waiting when B has its answer";
 

@@ -19,8 +19,9 @@ struct Relay : ::testing::Test {
         : t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\nPermitidos=" + permitidos +
             "\r\n[Mensagem]\r\nConsulta=4\r\n") {}
     std::string found(const std::string& answer) {
-        return ExpectedBitmap(t.folder.path(), 1,
-                              answer_format::FoundScreenFields(answer, 13, "R$"));
+        return ExpectedBitmap(
+            t.folder.path(), 1,
+            answer_format::FoundScreenFields(search::FoundFromFields(answer), 13, "R$"));
     }
     std::unique_ptr<LoopbackClient> terminal(int last) {
         auto client =
@@ -119,6 +120,23 @@ TEST_F(RelayAllowingOne, AProgramFromAnotherAddressIsClosedAndNeverReachesATermi
     a->send("6\r");
     ASSERT_TRUE(allowed->waitFor(3));
     EXPECT_EQ(allowed->take(3), "0;6");
+}
+
+TEST_F(RelayAllowingOne, AReloadAppliesPermitidosToConnectedAndNewPrograms) {
+    auto a = terminal(57);
+    auto allowed = program("127.0.0.10");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=1\r\n"
+                                       "Porta=0\r\nPermitidos=127.0.0.11\r\n");
+    t.service->Refresh();
+    EXPECT_TRUE(allowed->waitDisconnected()) << "taken out of the list: closed";
+    EXPECT_EQ(t.service->connectionLog().back(),
+              "Erro Socket: 127.0.0.10 (Sistema_Pesquisa Permitidos)");
+    auto now = program("127.0.0.11");
+    a->send("7\r");
+    ASSERT_TRUE(now->waitFor(3)) << "newly allowed: takes the requests";
+    EXPECT_EQ(now->take(3), "0;7");
+    LoopbackClient again(QStringLiteral("127.0.0.10"), t.service->relayPort());
+    EXPECT_TRUE(again.waitDisconnected()) << "and cannot connect again";
 }
 
 // The external search program of the project, connected to the real relay: a terminal's

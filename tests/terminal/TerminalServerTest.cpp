@@ -141,9 +141,8 @@ TEST(TerminalServer, RefusedConnectionsAreHeldUpToABoundTheOldestDroppedFirst) {
         ASSERT_TRUE(refused.back()->connected());
         // One at a time, so that the server takes them in this order.
         ASSERT_TRUE(WaitUntil([&] {
-            return t.service->connectionLog().back() == "Erro Socket: 127.0.0.34" &&
-                   t.service->server().connectionCount() ==
-                       MaxTerminals + std::min(i + 1, TerminalServer::MaxRefused);
+            return t.service->server().connectionCount() ==
+                   MaxTerminals + std::min(i + 1, TerminalServer::MaxRefused);
         }));
     }
     for (int i = 0; i < Extra; ++i) {
@@ -157,6 +156,77 @@ TEST(TerminalServer, RefusedConnectionsAreHeldUpToABoundTheOldestDroppedFirst) {
     for (const auto& terminal : terminals) {
         EXPECT_TRUE(terminal->connected());
     }
+}
+
+// A peer that connects again and again while the table is full: its first refusal is
+// logged, the others are summed up in one line a minute.
+TEST(TerminalServer, RepeatedRefusalsAreSummedUpOncePerAddress) {
+    TestService t;
+    auto terminals = fillTable(t);
+    // The events as the headless stream prints them (the window's log is rebuilt whole at
+    // every disconnect).
+    QSignalSpy events(t.service.get(), &TerminalService::logEvent);
+    for (int i = 0; i < 5; ++i) {
+        LoopbackClient refused(address(40), t.port());
+        ASSERT_TRUE(refused.connected());
+        ASSERT_TRUE(
+            WaitUntil([&] { return t.service->server().connectionCount() == MaxTerminals + 1; }));
+        refused.socket().disconnectFromHost();
+        ASSERT_TRUE(refused.waitDisconnected());
+        ASSERT_TRUE(
+            WaitUntil([&] { return t.service->server().connectionCount() == MaxTerminals; }));
+    }
+    Pump(100);
+    QStringList lines;
+    for (const QList<QVariant>& event : events) {
+        lines << event.at(0).toString();
+    }
+    EXPECT_EQ(lines, QStringList{"Erro Socket: 127.0.0.40"})
+        << "the first refusal in full, and no event for a refused connection's end";
+    t.service->serverForTest().SummariseRepeats();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.back().at(0).toString(),
+              "127.0.0.40: 4 refused connections in the last minute");
+    t.service->serverForTest().SummariseRepeats();
+    EXPECT_EQ(events.size(), 2) << "nothing new to sum up";
+}
+
+// One terminal sending codes as fast as it can gets MaxCodesPerSecond of them handled in a
+// second of the clock; the rest wait, unread, for the next second, and none is lost.
+TEST(TerminalServer, ATerminalPastItsCodesPerSecondWaitsForTheNextSecond) {
+    struct Counting : CodeSearch {
+        int codes = 0;
+        search::Answer PesquisaTexto(const std::string& code) override {
+            ++codes;
+            return search::NotFoundAnswer(code);
+        }
+        bool PesquisaRede(int, const std::string&) override { return true; }
+        void PesquisaHTML(int, const std::string& code, Answered answered) override {
+            ++codes;
+            answered(search::NotFoundAnswer(code));
+        }
+        void PesquisaBanco(int, const std::string&, Answered) override {}
+    } counting;
+    TestService t;
+    t.service->UseSearch(counting);
+    std::int64_t now = 5'000'000;
+    t.service->serverForTest().dispatcher().setClock([&now] { return now; });
+    LoopbackClient flood(address(42), t.port());
+    ASSERT_TRUE(flood.waitFor(29));
+    constexpr int Sent = QueryDispatcher::MaxCodesPerSecond + 200;
+    std::string codes;
+    for (int i = 0; i < Sent; ++i) {
+        codes += "1\r";
+    }
+    flood.send(codes);
+    ASSERT_TRUE(WaitUntil([&] { return counting.codes >= QueryDispatcher::MaxCodesPerSecond; }));
+    Pump(300);
+    EXPECT_EQ(counting.codes, QueryDispatcher::MaxCodesPerSecond) << "the budget of one second";
+    EXPECT_EQ(t.service->connectionLog().back(),
+              "Terminais: 127.0.0.42 sends more than 1000 codes a second: the rest waits");
+    now += 1000;
+    EXPECT_TRUE(WaitUntil([&] { return counting.codes == Sent; }, 5000))
+        << counting.codes << " codes: the rest comes in the next second";
 }
 
 TEST(TerminalServer, SendToFreeOrOfflineSlotReturnsFalseAndChangesNothing) {
@@ -364,21 +434,22 @@ TEST(TerminalServer, AnswerScreensFollowTheStandbyMessageAndARefresh) {
         const int size = reference.RenderScreen(set, screen, fields, buffer);
         return std::string(buffer.data(), static_cast<std::size_t>(size));
     };
-    const auto answer = [&](const std::string& text) {
-        server.ShowAnswer(0, text);
+    const auto answer = [&](const search::Answer& shown) {
+        server.ShowAnswer(0, shown);
         return client->take(screens::BitmapCommandSize);
     };
+    const search::Answer missing = search::NotFoundAnswer("1");
 
-    const std::string notFound = answer("");
-    EXPECT_EQ(answer(""), notFound);
+    const std::string notFound = answer(missing);
+    EXPECT_EQ(answer(missing), notFound);
     EXPECT_EQ(server.frameCache().hits(), 1u);
     t.service->tmTrocaMsgTimer(); // the greeting set the display timer to 1: one tick shows
     ASSERT_EQ(client->take(screens::BitmapCommandSize).size(), 1053u) << "standby message";
-    const std::string moved = answer("");
+    const std::string moved = answer(missing);
     EXPECT_NE(moved, notFound);
     EXPECT_EQ(moved, fresh(0, set.entry(0).MSG));
 
-    const std::string product = "7891000100103;ARROZ TIPO 1;1990;;";
+    const search::Answer product = search::FoundAnswer("7891000100103", "ARROZ TIPO 1", "1990", "");
     const std::string fields = answer_format::FoundScreenFields(
         product, t.service->settings().NumCaractereLinha, t.service->settings().Moeda);
     const std::string found = answer(product);

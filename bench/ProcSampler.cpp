@@ -1,0 +1,40 @@
+#include "ProcSampler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+namespace bench {
+
+ProcessSample SampleProcess(long pid) {
+    ProcessSample s;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                s.rssKb = line.mid(6).trimmed().split(' ').first().toLong();
+            } else if (line.startsWith("VmHWM:")) {
+                s.peakKb = line.mid(6).trimmed().split(' ').first().toLong();
+            } else if (line.startsWith("RssAnon:")) {
+                s.anonKb = line.mid(8).trimmed().split(' ').first().toLong();
+            }
+        }
+    }
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    if (fds.exists()) {
+        s.fds = static_cast<int>(
+            fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // The command name may hold blanks: count fields after its closing parenthesis.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 19) {
+            s.startTime = fields[19];
+        }
+    }
+    return s;
+}
+
+} // namespace bench

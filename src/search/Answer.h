@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace search {
+
+// How the search for one code ended. The search system that knows it sets it; nothing
+// works it out again from the texts.
+enum class Outcome {
+    Found,         // a product (its fields may be empty): the found screen
+    NotFound,      // no such product: the not-found screen
+    Failed,        // the search system could not answer: its failure text on the found screen
+    Offline,       // no external search program connected: the off-line text
+    NotConfigured, // no product table at the configured path: "Configure o Sistema!"
+};
+
+// The answer of a search for one code, from the search system to the display, the frame
+// cache and the query log. Texts are Windows-1252 bytes; the price is the text the found
+// screen formats (cents, or a text holding "," or ".").
+struct Answer {
+    std::string code;
+    std::string description;
+    std::string price;
+    std::string note;
+    Outcome outcome = Outcome::NotFound;
+
+    bool operator==(const Answer&) const = default;
+};
+
+// The description of the answer a search gives when its database cannot answer.
+inline constexpr const char* DatabaseFailureText = "Falha no banco de dados";
+// The description of the answer the product table search gives when its file cannot be
+// opened or read: on the found screen's two 13-character lines "Falha na" / "tabela".
+inline constexpr const char* TableFailureText = "Falha na tabela";
+// The description of the answer when no product table is configured, in every language.
+inline constexpr const char* NotConfiguredText = "Configure o Sistema!";
+
+Answer FoundAnswer(std::string code, std::string description, std::string price, std::string note);
+Answer NotFoundAnswer(std::string code);
+// The failure of a search for code: the failure's text as the description, no price.
+Answer FailureAnswer(std::string code, std::string text);
+Answer OfflineAnswer(std::string code);
+// No code, NotConfiguredText as the description, no price.
+Answer NotConfiguredAnswer();
+
+// The answer string "code;description;price;note;" of answer, each field closed by ";";
+// the empty string for a code not found or off line. The one place it is written.
+std::string AnswerString(const Answer& answer);
+
+// A found answer read from fields "code;description;price;note;" (a table line with its
+// ";" added, the values of a web page): a field is the text up to its ";"; a field whose
+// ";" is missing is empty, and so is every field after it; fields after the note are
+// ignored.
+Answer FoundFromFields(std::string_view fields);
+
+// Takes the next field of an answer string or reply: the text up to the next ";", which
+// is removed from rest with it. Once no ";" is left, the rest is empty and so is the field.
+std::string_view TakeField(std::string_view& rest);
+
+} // namespace search
