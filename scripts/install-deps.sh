@@ -18,7 +18,7 @@ packages=(
   clang-format
   hyperfine
   dpkg-dev file systemd
-  libqt6sql6-sqlite libqt6sql6-psql postgresql
+  libqt6sql6-sqlite libqt6sql6-psql postgresql libsqlite3-dev libpq-dev
 )
 for extra in "$@"; do
   case "$extra" in

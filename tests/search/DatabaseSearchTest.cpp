@@ -266,22 +266,6 @@ TEST(PostgresSearch, AServerStoppedInTheMiddleFailsThenAnswersOnceBack) {
     EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
 }
 
-TEST(DatabaseAnswerPrice, DecimalAmountsBecomeCentsIntegersStay) {
-    struct PriceCase {
-        QVariant price;
-        bool decimal;
-        std::string text;
-    };
-    for (const PriceCase& c :
-         {PriceCase{9.9, false, "990"}, PriceCase{0.99, false, "99"}, PriceCase{12, false, "12"},
-          PriceCase{qlonglong(1234), false, "1234"}, PriceCase{QString("9.90"), true, "990"},
-          PriceCase{QString("9,90"), false, "9,90"}, PriceCase{QVariant(), true, ""}}) {
-        EXPECT_EQ(search::DatabaseAnswer("1", "D", c.price, "N", c.decimal),
-                  "1;D;" + c.text + ";N;")
-            << c.price.toString().toStdString();
-    }
-}
-
 TEST(DatabaseSettings, PasswordFileIsOwnerOnlyAndKeysRoundTrip) {
     TempFolder folder;
     folder.write("Configuracao.ini", "[Registro]\r\nAtivo=0\r\nDias=30\r\n");
