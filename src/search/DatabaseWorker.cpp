@@ -112,7 +112,7 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
         job.cancel->attach(driver, db.driver()->handle());
         if (job.cancel->cancelled()) {
             result.failure = "cancelled before the query ran";
-        } else if (!query.prepare(QString::fromUtf8(job.consulta))) {
+        } else if (!query.prepare(win1252::toUnicode(job.consulta))) {
             result.failure = query.lastError().text().toStdString();
         } else {
             query.bindValue(QStringLiteral(":codigo"), win1252::toUnicode(job.code));

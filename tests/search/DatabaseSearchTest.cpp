@@ -65,6 +65,33 @@ TEST_P(SqliteSearch, AnswersTheCode) {
 INSTANTIATE_TEST_SUITE_P(Cases, SqliteSearch, ::testing::ValuesIn(DbCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Configuracao.ini is Windows-1252 throughout: a Consulta naming columns with accents and
+// holding an accented literal reaches the database as written.
+TEST(SqliteSearch, ConsultaIsReadAsWindows1252LikeTheRestOfTheFile) {
+    TempFolder folder;
+    const std::string base = folder.file("loja.db");
+    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(base),
+                     {QString::fromUtf8("CREATE TABLE produtos_pt (código TEXT, descrição TEXT, "
+                                        "preço NUMERIC(10,2), observação TEXT)"),
+                      QString::fromUtf8("INSERT INTO produtos_pt VALUES ('7891', 'AÇÚCAR "
+                                        "CRISTAL', 4.5, 'PROMOÇÃO')")}),
+              "");
+    folder.write(
+        "Configuracao.ini",
+        "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\nDriver=QSQLITE\r\nBase=" + base +
+            "\r\nConsulta=SELECT descri\xE7\xE3o, pre\xE7o, observa\xE7\xE3o || ' A\xC7\xDA"
+            "CAR' FROM produtos_pt WHERE c\xF3"
+            "digo = :codigo\r\n");
+    const Settings settings = settings::LoadSettings(folder.path());
+    DatabaseSearch search(settings, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(search.SearchNow("7891"), "7891;A\xC7\xDA"
+                                        "CAR CRISTAL;450;PROMO\xC7\xC3O A\xC7\xDA"
+                                        "CAR;");
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
 TEST(SqliteSearchFailure, MissingFileFailsAndIsNotCreated) {
     TempFolder folder;
     const Settings settings = SqliteSettings(folder.file("nenhum.db"));
