@@ -173,6 +173,10 @@ bool DatabaseWorker::connect(const DatabaseTarget& t, std::string& error) {
     if (t.driver == "QPSQL") {
         // A query of a server that is alive but slow ends at the limit too.
         QSqlQuery(QStringLiteral("SET statement_timeout = %1").arg(t.timeoutSeconds * 1000), db);
+    } else if (t.driver == "QSQLITE") {
+        // Up to one connection per terminal: 512 KB of pages each instead of SQLite's 2 MB
+        // (the file's pages stay in the system's cache anyway).
+        QSqlQuery(QStringLiteral("PRAGMA cache_size = -512"), db);
     }
     target_ = t;
     open_ = true;
