@@ -31,10 +31,7 @@ HttpGet::HttpGet(const QUrl& url, QList<QByteArray> headers, QNetworkCookieJar& 
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &HttpGet::onLimit);
     timer_.start(limit);
-    // Connects on the next turn of the event loop: of a terminal's codes that arrive in
-    // one read, each superseding the one before, only the last opens a connection.
-    QMetaObject::invokeMethod(
-        this, [this, url] { start(url); }, Qt::QueuedConnection);
+    start(url);
 }
 
 HttpGet::~HttpGet() {

@@ -40,9 +40,8 @@ public:
     };
     using Done = std::function<void(const Response&)>;
 
-    // Starts on the next turn of the event loop. done is called exactly once, later on the
-    // event loop, unless this object is deleted first (then never). headers are
-    // "Name: value" lines without CRLF.
+    // Starts at once. done is called exactly once, later on the event loop, unless this
+    // object is deleted first (then never). headers are "Name: value" lines without CRLF.
     HttpGet(const QUrl& url, QList<QByteArray> headers, QNetworkCookieJar& jar,
             std::chrono::milliseconds limit, Done done);
     ~HttpGet() override;

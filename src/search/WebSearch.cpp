@@ -43,27 +43,47 @@ void WebSearch::Forget(int slot) {
 
 void WebSearch::Search(int slot, const std::string& code, Answered answered) {
     Forget(slot);
-    const quint64 number = ++lastNumber_;
     // Counted in 64 bits: a day of seconds in milliseconds is past no integer.
     const std::chrono::milliseconds limit =
         std::chrono::seconds(search::LimitSeconds(settings_.TempoLimite, DefaultLimitSeconds));
-    const std::string url =
-        search::web_page::RequestUrl(settings_.URL, settings_.Arquivo, settings_.Recurso, code);
-    auto* get = new HttpGet(
-        QUrl(win1252::toUnicode(url), QUrl::TolerantMode),
-        {"Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"}, cookies_,
-        limit,
-        [this, slot, number, code,
-         answered = std::move(answered)](const HttpGet::Response& response) {
-            const auto it = pending_.find(slot);
-            if (it == pending_.end() || it->second.number != number) {
-                return; // superseded or forgotten
-            }
-            dropLater(it->second.get);
-            pending_.erase(it);
-            answered(resultOf(response, code, settings_.Moeda).answer);
-        });
-    pending_[slot] = Pending{number, get};
+    Pending& pending = pending_[slot];
+    pending.number = ++lastNumber_;
+    pending.code = code;
+    pending.answered = std::move(answered);
+    pending.deadline = QDeadlineTimer(limit, Qt::PreciseTimer);
+    // The requests start on the next turn of the event loop: of a terminal's codes that
+    // arrive in one read, each superseding the one before, only the last costs a request.
+    if (!startScheduled_) {
+        startScheduled_ = true;
+        QMetaObject::invokeMethod(this, &WebSearch::startPending, Qt::QueuedConnection);
+    }
+}
+
+void WebSearch::startPending() {
+    startScheduled_ = false;
+    for (auto& [slot, pending] : pending_) {
+        if (pending.get != nullptr) {
+            continue;
+        }
+        const std::string url = search::web_page::RequestUrl(settings_.URL, settings_.Arquivo,
+                                                             settings_.Recurso, pending.code);
+        pending.get = new HttpGet(
+            QUrl(win1252::toUnicode(url), QUrl::TolerantMode),
+            {"Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"},
+            cookies_,
+            std::chrono::ceil<std::chrono::milliseconds>(
+                pending.deadline.remainingTimeAsDuration()),
+            [this, slot = slot, number = pending.number](const HttpGet::Response& response) {
+                const auto it = pending_.find(slot);
+                if (it == pending_.end() || it->second.number != number) {
+                    return; // superseded or forgotten
+                }
+                const Pending done = std::move(it->second);
+                pending_.erase(it);
+                dropLater(done.get);
+                done.answered(resultOf(response, done.code, settings_.Moeda).answer);
+            });
+    }
 }
 
 WebSearch::Result WebSearch::resultOf(const HttpGet::Response& response, const std::string& code,

@@ -4,7 +4,9 @@
 #include "search/HttpGet.h"
 #include "settings/Settings.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,11 +49,17 @@ public:
 private:
     struct Pending {
         quint64 number = 0;
-        HttpGet* get = nullptr; // deleted later: it may be the one whose signal runs
+        std::string code;
+        Answered answered;
+        QDeadlineTimer deadline; // from the search, not from the start of the request
+        HttpGet* get = nullptr;  // none until started; deleted later, as its signal may run
     };
+
+    void startPending();
 
     const Settings& settings_;
     BoundedCookieJar cookies_;
     std::unordered_map<int, Pending> pending_;
     quint64 lastNumber_ = 0;
+    bool startScheduled_ = false;
 };
