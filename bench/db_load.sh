@@ -4,12 +4,16 @@
 # loopback port, password login; run as the user nobody when started as root, since
 # PostgreSQL refuses root). A headless plinvard (Tipo=3) on a free port is driven by
 # load_client with 32 terminals, with the query log on ([Registro] Ativo=1) and off (0):
-# four runs, each printing answered queries per second, p50 and p99.
+# four runs, each printing answered queries per second, p50 and p99, and the server's peak
+# resident memory. With FLOOD=1 two more runs (query log on): while 31 terminals query, a
+# 32nd (bench/flood_terminal.py) floods CR codes in 32 KB writes and never reads; the
+# figures are the other terminals'.
 #
 #   nice -n 19 bash bench/db_load.sh [BUILD_DIR]   (default: build; needs plinvard, load_client)
 #
 # Environment: SECONDS_MEASURED (10, after load_client's fixed 3 s warm-up), TERMINALS (32),
-# PRODUCTS (100000). Codes come from bench/make_table.py: one in ten is not in the table.
+# PRODUCTS (100000), FLOOD (0). Codes come from bench/make_table.py: one in ten is not in
+# the table.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -99,9 +103,9 @@ psql_admin -d loja \
     -c "GRANT SELECT ON produtos TO caixa" -c "ANALYZE produtos" <"$work/produtos.tsv"
 
 summary=()
-# run_case NAME REGISTRO DRIVER-SETTINGS
+# run_case NAME REGISTRO DRIVER-SETTINGS [FLOOD]
 run_case() {
-    local name=$1 registro=$2 banco=$3
+    local name=$1 registro=$2 banco=$3 flood=${4:-0}
     local dir=$work/$name
     mkdir -p "$dir"
     cp "$build/bin/plinvard" "$dir/"
@@ -119,11 +123,25 @@ run_case() {
 
     local server
     start_plinvard "$name" "$dir" "$port"
-    echo "   $build/bin/load_client --codes codes.txt --terminals $terminals --seconds $measured --port $port --pid $server"
-    local rc=0
-    "$build/bin/load_client" --codes "$work/codes.txt" --terminals "$terminals" \
+    local rc=0 flooder= count=$terminals
+    if ((flood)); then
+        count=$((terminals - 1)) # the flooder takes the last of the 32 slots
+        echo "   python3 bench/flood_terminal.py --port $port --seconds $((measured + 3))"
+        python3 "$here/flood_terminal.py" --port "$port" --seconds $((measured + 3)) \
+            >"$dir/flood.txt" 2>&1 &
+        flooder=$!
+    fi
+    echo "   $build/bin/load_client --codes codes.txt --terminals $count --seconds $measured --port $port --pid $server"
+    "$build/bin/load_client" --codes "$work/codes.txt" --terminals "$count" \
         --seconds "$measured" --port "$port" --pid "$server" >"$dir/load.txt" || rc=$?
+    if [[ -n $flooder ]]; then
+        wait "$flooder" || true
+        sed 's/^/   /' "$dir/flood.txt"
+    fi
     sed 's/^/   /' "$dir/load.txt"
+    local peak
+    peak=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$server/status")
+    echo "   server peak resident memory: $peak MB"
     [[ $rc -eq 0 ]] || echo "   load_client exited with $rc (corrupted answers or lost connections)"
     kill "$server"
     wait "$server" 2>/dev/null || true
@@ -135,10 +153,10 @@ run_case() {
         logged=$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT COUNT(*) FROM consultas").fetchone()[0])' "$dir/Consultas.db")
     fi
     echo "   rows in Consultas.db: $logged"
-    summary+=("$(awk -v n="$name" '
+    summary+=("$(awk -v n="$name" -v peak="$peak" -v rows="$logged" '
         /^answered/ { rate = $3; sub(/\(/, "", rate) }
         /^latency/ { p50 = $3; p99 = $6; sub(/,/, "", p99) }
-        END { printf "%-20s %10s %10s %10s", n, rate, p50, p99 }' "$dir/load.txt")")
+        END { printf "%-20s %10s %10s %10s %8s %10s", n, rate, p50, p99, peak, rows }' "$dir/load.txt")")
 }
 
 sqlite="Driver=QSQLITE\r\nBase=$work/loja.db\r\n"
@@ -147,8 +165,12 @@ run_case sqlite-log-on 1 "$sqlite"
 run_case sqlite-log-off 0 "$sqlite"
 run_case postgres-log-on 1 "$postgres"
 run_case postgres-log-off 0 "$postgres"
+if [[ ${FLOOD:-0} == 1 ]]; then
+    run_case sqlite-flood 1 "$sqlite" 1
+    run_case postgres-flood 1 "$postgres" 1
+fi
 
 echo
 echo "$terminals terminals, $measured s measured each, $(nproc) cores"
-printf '%-20s %10s %10s %10s\n' case answered/s "p50 ms" "p99 ms"
+printf '%-20s %10s %10s %10s %8s %10s\n' case answered/s "p50 ms" "p99 ms" "peak MB" "log rows"
 printf '%s\n' "${summary[@]}"

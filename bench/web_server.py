@@ -6,6 +6,13 @@ answers a found page for its code. Threaded, so requests wait side by side.
 
 With --stats, every second appends "UNIX_TIME REQUESTS" (the requests answered in that second)
 to FILE, so the server's own rate can be read beside the client's.
+
+With --hostile MODE the server misbehaves, for the code 999 only (other codes get their page):
+  endless-headers  header lines without end, as fast as the client reads them
+  big-body         a body of --body-mb megabytes (1024) with its Content-Length
+  endless-body     a body without length that never ends
+  endless-chunked  chunks that never end
+  cookies          every answer (every code) sets a new 4 KB cookie
 """
 import argparse
 import http.server
@@ -27,18 +34,65 @@ def write_stats(path):
             out.write("%d %d\n" % (int(round(time.time())), count))
 
 
+HOSTILE_SECONDS = 120  # a hostile answer ends by itself after this long
+
+
+def stream(wfile, first, filler):
+    """Writes first, then filler again and again until the client goes away."""
+    end = time.monotonic() + HOSTILE_SECONDS
+    try:
+        wfile.write(first)
+        while time.monotonic() < end:
+            wfile.write(filler)
+    except OSError:
+        pass
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     delay = 0.02
+    hostile = None
+    body_mb = 1024
+    cookies = 0
+    cookies_lock = threading.Lock()
     # Headers and body go out in two writes; with Nagle on, the body waits for the
     # client's delayed ACK of the headers (about 40 ms on Linux) on every request.
     disable_nagle_algorithm = True
 
+    def hostile_answer(self):
+        block = b"a" * 65536
+        self.close_connection = True
+        if self.hostile == "endless-headers":
+            stream(self.wfile, b"HTTP/1.1 200 OK\r\n",
+                   b"".join(b"X-Filler-%d: %s\r\n" % (i, b"a" * 90) for i in range(600)))
+        elif self.hostile == "big-body":
+            size = self.body_mb * 1024 * 1024
+            head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % size
+            try:
+                self.wfile.write(head)
+                for _ in range(size // len(block)):
+                    self.wfile.write(block)
+            except OSError:
+                pass
+        elif self.hostile == "endless-body":
+            stream(self.wfile, b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", block)
+        elif self.hostile == "endless-chunked":
+            stream(self.wfile, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                   b"%x\r\n%s\r\n" % (len(block), block))
+
     def do_GET(self):
         time.sleep(self.delay)
         code = self.path.rsplit("=", 1)[-1]
+        if self.hostile not in (None, "cookies") and code == "999":
+            self.hostile_answer()
+            return
         body = ("WResp02(PRODUTO %s)WResp03(1990)WResp04(OFERTA)" % code).encode("cp1252")
         self.send_response(200)
+        if self.hostile == "cookies":
+            with Handler.cookies_lock:
+                Handler.cookies += 1
+                number = Handler.cookies
+            self.send_header("Set-Cookie", "c%d=%s; Path=/" % (number, "v" * 4000))
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -56,8 +110,13 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--delay-ms", type=float, default=20)
     parser.add_argument("--stats")
+    parser.add_argument("--hostile", choices=["endless-headers", "big-body", "endless-body",
+                                              "endless-chunked", "cookies"])
+    parser.add_argument("--body-mb", type=int, default=1024)
     options = parser.parse_args()
     Handler.delay = options.delay_ms / 1000.0
+    Handler.hostile = options.hostile
+    Handler.body_mb = options.body_mb
 
     class Server(http.server.ThreadingHTTPServer):
         # The default listen backlog of 5 drops connections when many open at once.

@@ -19,7 +19,7 @@ packages=(
   hyperfine
   dpkg-dev file systemd libsystemd-dev
   lintian systemd-container
-  libqt6sql6-sqlite libqt6sql6-psql postgresql
+  libqt6sql6-sqlite libqt6sql6-psql postgresql libsqlite3-dev libpq-dev
 )
 for extra in "$@"; do
   case "$extra" in

@@ -31,8 +31,11 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
                      problem.c_str());
     }
     SearchSystems search(settings);
-    search.table().setLog(
-        [](const std::string& line) { std::fprintf(stderr, "plinvard: %s\n", line.c_str()); });
+    const auto toStderr = [](const std::string& line) {
+        std::fprintf(stderr, "plinvard: %s\n", line.c_str());
+    };
+    search.table().setLog(toStderr);
+    search.database().setLog(toStderr);
     const auto answer = search.Lookup(options.code);
     if (!answer) {
         std::fprintf(stderr, "plinvard: the external search program answers only "

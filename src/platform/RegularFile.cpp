@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -23,6 +26,34 @@ const char* typeName(mode_t type) {
         return "a socket";
     default:
         return "not a regular file";
+    }
+}
+
+// The name of a file system whose files the kernel makes up as they are read, or nullptr.
+// Their sizes say nothing, and some block a read until something happens in the kernel.
+const char* kernelFileSystem(const struct statfs& fs) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+        return "proc";
+    case SYSFS_MAGIC:
+        return "sysfs";
+    case DEBUGFS_MAGIC:
+        return "debugfs";
+    case TRACEFS_MAGIC:
+        return "tracefs";
+    case SECURITYFS_MAGIC:
+        return "securityfs";
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+        return "cgroup";
+    case BPF_FS_MAGIC:
+        return "bpf";
+    case PSTOREFS_MAGIC:
+        return "pstore";
+    case EFIVARFS_MAGIC:
+        return "efivarfs";
+    default:
+        return nullptr;
     }
 }
 
@@ -46,6 +77,11 @@ RegularFile::RegularFile(std::string path) : path_(std::move(path)) {
         fail(S_ISDIR(named.st_mode) ? Failure::Folder : Failure::NotRegular);
         return;
     }
+    struct statfs fs {};
+    if (::statfs(path_.c_str(), &fs) == 0 && (fileSystem_ = kernelFileSystem(fs)) != nullptr) {
+        fail(Failure::KernelFile);
+        return;
+    }
     do {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
@@ -63,6 +99,14 @@ RegularFile::RegularFile(std::string path) : path_(std::move(path)) {
         fail(S_ISDIR(info_.st_mode) ? Failure::Folder : Failure::NotRegular);
         return;
     }
+    if (::fstatfs(fd_, &fs) != 0) {
+        fail(Failure::System, errno);
+        return;
+    }
+    if ((fileSystem_ = kernelFileSystem(fs)) != nullptr) {
+        fail(Failure::KernelFile);
+        return;
+    }
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         fail(Failure::System, errno);
@@ -75,7 +119,8 @@ RegularFile::~RegularFile() {
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), failure_(other.failure_),
-      error_(other.error_), type_(other.type_), limit_(other.limit_), info_(other.info_) {}
+      error_(other.error_), type_(other.type_), fileSystem_(other.fileSystem_),
+      limit_(other.limit_), info_(other.info_) {}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
@@ -85,6 +130,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
         failure_ = other.failure_;
         error_ = other.error_;
         type_ = other.type_;
+        fileSystem_ = other.fileSystem_;
         limit_ = other.limit_;
         info_ = other.info_;
     }
@@ -113,6 +159,9 @@ std::string RegularFile::problem() const {
         return path_ + ": is a folder, not a regular file";
     case Failure::NotRegular:
         return path_ + ": is " + typeName(type_) + ", not a regular file";
+    case Failure::KernelFile:
+        return path_ + ": is a file of the kernel's " + fileSystem_ +
+               " file system, not a regular file";
     case Failure::TooLarge:
         return path_ + ": larger than the limit of " + std::to_string(limit_) + " bytes";
     case Failure::Missing:

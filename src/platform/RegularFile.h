@@ -8,7 +8,9 @@
 // Every file the programs read by name (the product table, settings, screen and language
 // files, background pictures) is opened here. Only a regular file is read: a FIFO would
 // wait for ever for a writer, and a device such as /dev/zero never ends, so either would
-// hold the one thread that serves the terminals.
+// hold the one thread that serves the terminals. Nor is a file of the kernel's own file
+// systems (/proc, /sys and their kin) read: stat calls /proc/kmsg a regular empty file, yet
+// a read of it waits for the kernel's next message.
 namespace platform {
 
 // The largest settings, screen or language file that is read: real ones hold a few
@@ -24,12 +26,14 @@ public:
         Missing,    // nothing at the path (or a missing folder on the way)
         Folder,     // a folder
         NotRegular, // a FIFO, a device or a socket
+        KernelFile, // a file of /proc, /sys or another file system the kernel makes up
         TooLarge,   // past the caller's limit (set by ReadRegularFile)
         System,     // any other error of open, fstat or read (error() tells which)
     };
 
     // Opens path read-only; a symbolic link to a regular file is followed, a loop is a
-    // System failure (ELOOP). The path is looked at first, so a device is never opened;
+    // System failure (ELOOP). The path is looked at first, so a device or a kernel file is
+    // never opened (the file system of the opened descriptor is checked again);
     // then the file is opened with O_NONBLOCK (a FIFO that turns up meanwhile cannot
     // block the open) and the opened descriptor decides: anything but a regular file is
     // closed again. O_NONBLOCK is cleared before the descriptor is handed out.
@@ -62,6 +66,7 @@ private:
     Failure failure_ = Failure::None;
     int error_ = 0;
     mode_t type_ = 0;
+    const char* fileSystem_ = nullptr; // of a KernelFile
     std::size_t limit_ = 0;
     struct stat info_ {};
 };

@@ -1,63 +1,81 @@
 #pragma once
 
 #include "search/CodeSearch.h"
+#include "search/DatabaseRow.h"
+#include "search/DatabaseWorker.h"
 #include "settings/Settings.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
-#include <QVariant>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
-
-namespace search {
-
-// The answer of the database search when the database cannot answer (a time-out, a lost
-// connection, an SQL error): found-screen text that tells the shop where to look.
-Answer DatabaseFailureAnswer(const std::string& code);
-
-// The found answer of one row (description, price, note). A price column holding a
-// decimal number is an amount of the currency: 9.9 gives "990" (the cents, as the answer
-// string carries them); an integer column is taken as it stands; text passes unchanged.
-// NULL gives an empty field; a ";" inside a field becomes "," so it cannot shift fields.
-Answer DatabaseAnswer(const std::string& code, const QVariant& description, const QVariant& price,
-                      const QVariant& note, bool decimalPrice = false);
-
-} // namespace search
 
 // The database search (Sistema_Pesquisa 3): runs [Banco_Dados] Consulta with the code bound
-// to :codigo on worker threads, each with its own connection (a connection belongs to the
-// thread that opened it). The event loop never waits for the database: a slow or lost
-// database holds only the terminals whose codes wait for it. A failed connection is
-// dropped and opened again for the next code.
+// to :codigo on worker threads, each with its own connection. The event loop never waits
+// for the database: a slow or lost database holds only the terminals whose codes wait for
+// it.
+//
+// Per terminal slot only the newest code counts: a code waiting for a worker is replaced by
+// the slot's next one (so a terminal flooding codes holds one code in the queue, never more),
+// a running one is cancelled where the driver allows, and an older answer never replaces a
+// newer one. At most one query per slot runs at a time. A code that waits finds a worker
+// at once: workers are started as codes need them, up to one per slot, so no code fails
+// for want of a worker before its own limit. At the limit the code is answered as a failure
+// and its query is cancelled (see DatabaseCancel), so its worker is free again.
 class DatabaseSearch {
 public:
-    // settings is read on the calling thread at every search; workers is the number of
-    // connections that may run at once.
-    explicit DatabaseSearch(const Settings& settings, int workers = 4);
+    // Enough workers for every terminal slot and a lookup besides.
+    static constexpr int DefaultMaxWorkers = 34;
+    // A worker that had no code for this long gives its connection back.
+    static constexpr int IdleSeconds = 60;
+    // A superseded query that still runs after this long is stopped.
+    static constexpr int SupersededGraceMs = 100;
+
+    // settings is read on the calling thread at every search; maxWorkers is the number of
+    // connections that may be open at once.
+    explicit DatabaseSearch(const Settings& settings, int maxWorkers = DefaultMaxWorkers);
     ~DatabaseSearch();
     DatabaseSearch(const DatabaseSearch&) = delete;
     DatabaseSearch& operator=(const DatabaseSearch&) = delete;
 
-    // answered is called exactly once, on this object's thread, with the answer: after the
-    // query (not found when it gives no row), or with the failure answer once TempoLimite
-    // has passed.
+    // answered is called once, on this object's thread, with the answer: after the query,
+    // or with the failure answer once TempoLimite has passed; never when a newer Search
+    // or Forget for slot comes first.
+    void Search(int slot, const std::string& code, CodeSearch::Answered answered);
+    // A search of its own that no other supersedes (no terminal).
     void Search(const std::string& code, CodeSearch::Answered answered);
+    // Drops the slot's pending code, if any: its answer never comes.
+    void Forget(int slot);
     // The answer for code, waiting for it in a local event loop (plinvard --lookup).
     search::Answer SearchNow(const std::string& code);
 
     // Receives one line per failed search, naming the error; never the password.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
+    // How many worker threads were started (each up to one connection).
+    int workerCount() const;
+
 private:
-    struct Shared;
-    void finish(std::uint64_t id, const search::Answer& answer, const std::string& error);
+    class Pool;
+    struct Pending {
+        std::uint64_t id = 0;
+        CodeSearch::Answered answered;
+        std::shared_ptr<DatabaseCancel> cancel;
+        std::unique_ptr<QTimer, void (*)(QTimer*)> limit{nullptr, nullptr};
+        QDeadlineTimer deadline;
+    };
+
+    void finish(int key, std::uint64_t id, const DatabaseResult& result);
+    void timedOut(int key, std::uint64_t id, const std::string& code, int seconds);
 
     const Settings& settings_;
     QObject context_; // the thread the answers come back to
-    std::shared_ptr<Shared> shared_;
-    std::unordered_map<std::uint64_t, CodeSearch::Answered> pending_;
+    std::unordered_map<int, Pending> pending_;
     std::uint64_t nextId_ = 1;
+    int nextOwnKey_ = -2; // keys of searches without a terminal count down from here
     std::function<void(const std::string&)> log_;
+    std::unique_ptr<Pool> pool_; // last: its workers stop before the rest goes
 };

@@ -42,6 +42,7 @@ bool SearchSystems::PesquisaRede(int slot, const std::string& code) {
 
 void SearchSystems::Forget(int slot) {
     web_.Forget(slot);
+    database_.Forget(slot);
     ++forgotten_[slot];
 }
 
@@ -50,10 +51,11 @@ void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered ans
 }
 
 void SearchSystems::PesquisaBanco(int slot, const std::string& code, Answered answered) {
-    database_.Search(code, [this, slot, sent = forgotten_[slot],
-                            answered = std::move(answered)](const search::Answer& answer) {
-        if (forgotten_[slot] == sent) {
-            answered(answer);
-        }
-    });
+    database_.Search(slot, code,
+                     [this, slot, sent = forgotten_[slot],
+                      answered = std::move(answered)](const search::Answer& answer) {
+                         if (forgotten_[slot] == sent) {
+                             answered(answer);
+                         }
+                     });
 }

@@ -1,49 +1,33 @@
 #include "search/WebSearch.h"
 
 #include "platform/Win1252.h"
+#include "search/HttpGet.h"
+#include "search/SearchLimits.h"
 #include "search/WebPage.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
+#include <chrono>
 
 namespace {
 
-// 8 managers of 6 connections each: 48 requests at once, more than the terminals of a shop.
-constexpr int ManagerCount = 8;
 constexpr int DefaultLimitSeconds = 8;
+
+void dropLater(HttpGet* get) {
+    if (get != nullptr) {
+        get->deleteLater();
+    }
+}
 
 } // namespace
 
 WebSearch::WebSearch(const Settings& settings, QObject* parent)
-    : QObject(parent), settings_(settings) {
-    for (int i = 0; i < ManagerCount; ++i) {
-        auto manager = std::make_unique<QNetworkAccessManager>();
-        manager->setProxy(QNetworkProxy::NoProxy);
-        manager->setCookieJar(&cookies_);
-        // The jar is a member: no manager may delete it.
-        cookies_.setParent(nullptr);
-        managers_.push_back(std::move(manager));
-    }
-}
+    : QObject(parent), settings_(settings) {}
 
 WebSearch::~WebSearch() {
-    // A reply aborted here must not call back into an owner that is going away.
     for (auto& [slot, pending] : pending_) {
-        if (pending.reply) {
-            pending.reply->disconnect(this);
-            pending.reply->abort();
-        }
+        delete pending.get; // closes its connection; its answer never comes
     }
     pending_.clear();
-}
-
-QNetworkAccessManager& WebSearch::managerFor(int slot) {
-    const int index = (slot % ManagerCount + ManagerCount) % ManagerCount;
-    return *managers_[static_cast<std::size_t>(index)];
 }
 
 void WebSearch::Forget(int slot) {
@@ -51,63 +35,66 @@ void WebSearch::Forget(int slot) {
     if (it == pending_.end()) {
         return;
     }
-    const QPointer<QNetworkReply> reply = it->second.reply;
-    // Erased first: abort() emits finished at once, and that answer must be dropped.
+    HttpGet* get = it->second.get;
     pending_.erase(it);
-    if (reply) {
-        reply->abort();
-    }
+    // Deleting it closes the connection at once and silences it.
+    delete get;
 }
 
 void WebSearch::Search(int slot, const std::string& code, Answered answered) {
     Forget(slot);
-    const quint64 number = ++lastNumber_;
-    const int limitSeconds =
-        settings_.TempoLimite > 0 ? settings_.TempoLimite : DefaultLimitSeconds;
-    const int limitMs = limitSeconds * 1000;
+    // Counted in 64 bits: a day of seconds in milliseconds is past no integer.
+    const std::chrono::milliseconds limit =
+        std::chrono::seconds(search::LimitSeconds(settings_.TempoLimite, DefaultLimitSeconds));
+    Pending& pending = pending_[slot];
+    pending.number = ++lastNumber_;
+    pending.code = code;
+    pending.answered = std::move(answered);
+    pending.deadline = QDeadlineTimer(limit, Qt::PreciseTimer);
+    // The requests start on the next turn of the event loop: of a terminal's codes that
+    // arrive in one read, each superseding the one before, only the last costs a request.
+    if (!startScheduled_) {
+        startScheduled_ = true;
+        QMetaObject::invokeMethod(this, &WebSearch::startPending, Qt::QueuedConnection);
+    }
+}
 
-    const std::string url =
-        search::web_page::RequestUrl(settings_.URL, settings_.Arquivo, settings_.Recurso, code);
-    QNetworkRequest request(QUrl(win1252::toUnicode(url), QUrl::TolerantMode));
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
-    request.setTransferTimeout(limitMs);
-    QNetworkReply* reply = managerFor(slot).get(request);
-    pending_[slot] = Pending{number, reply};
-
-    // The transfer time-out restarts with every byte; this bounds the whole request.
-    QTimer::singleShot(limitMs, reply, [reply] { reply->abort(); });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, slot, number, code, answered = std::move(answered), reply] {
-                reply->deleteLater();
+void WebSearch::startPending() {
+    startScheduled_ = false;
+    for (auto& [slot, pending] : pending_) {
+        if (pending.get != nullptr) {
+            continue;
+        }
+        const std::string url = search::web_page::RequestUrl(settings_.URL, settings_.Arquivo,
+                                                             settings_.Recurso, pending.code);
+        pending.get = new HttpGet(
+            QUrl(win1252::toUnicode(url), QUrl::TolerantMode),
+            {"Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"},
+            cookies_,
+            std::chrono::ceil<std::chrono::milliseconds>(
+                pending.deadline.remainingTimeAsDuration()),
+            [this, slot = slot, number = pending.number](const HttpGet::Response& response) {
                 const auto it = pending_.find(slot);
                 if (it == pending_.end() || it->second.number != number) {
                     return; // superseded or forgotten
                 }
+                const Pending done = std::move(it->second);
                 pending_.erase(it);
-                answered(answerOf(*reply, code));
+                dropLater(done.get);
+                done.answered(resultOf(response, done.code, settings_.Moeda).answer);
             });
+    }
 }
 
-search::Answer WebSearch::answerOf(QNetworkReply& reply, const std::string& code) const {
-    const auto failed = [&code] {
-        return search::FailureAnswer(code, search::web_page::FailedConnectionText);
-    };
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply.error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        return failed();
+WebSearch::Result WebSearch::resultOf(const HttpGet::Response& response, const std::string& code,
+                                      const std::string& currency) {
+    if (response.failed()) {
+        return {search::FailureAnswer(code, search::web_page::FailedConnectionText), response.failure};
     }
-    try {
-        const QByteArray body = reply.readAll();
-        const QByteArray contentType = reply.rawHeader("Content-Type");
-        const std::string page = search::web_page::PageText(
-            std::string_view(body.constData(), static_cast<std::size_t>(body.size())),
-            std::string_view(contentType.constData(),
-                             static_cast<std::size_t>(contentType.size())));
-        const std::string fields = search::web_page::ParsePage(code, page, settings_.Moeda);
-        return fields.empty() ? search::NotFoundAnswer(code) : search::FoundFromFields(fields);
-    } catch (const std::exception&) {
-        return failed();
-    }
+    const std::string page = search::web_page::PageText(
+        std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())),
+        std::string_view(response.contentType.constData(),
+                         static_cast<std::size_t>(response.contentType.size())));
+    const std::string fields = search::web_page::ParsePage(code, page, currency);
+    return {fields.empty() ? search::NotFoundAnswer(code) : search::FoundFromFields(fields), {}};
 }

@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <signal.h>
@@ -39,6 +40,57 @@ TEST(CommandLine, LookupPrintsTheAnswerOfTheTable) {
     run.start(p.exe, {"--lookup", "1"});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.readAllStandardOutput().toStdString(), "\n") << "not found: the empty answer";
+}
+
+// The database search's lookup prints its answer on standard output and, for a failure,
+// the reason on standard error; never a warning of Qt's about connections.
+TEST(CommandLine, DatabaseLookupNamesTheReasonOfAFailure) {
+    Program p("");
+    const std::string base = p.folder.file("loja.db");
+    struct Case {
+        const char* name;
+        std::string consulta;
+        std::string answer;
+        const char* reason; // in standard error; nullptr: standard error stays empty
+    };
+    const Case cases[] = {
+        {"Found", "SELECT 'ARROZ', 990, 'OFERTA' WHERE :codigo = '7891'",
+         "7891;ARROZ;990;OFERTA;\n", nullptr},
+        {"NotFound", "SELECT 'ARROZ', 990, 'OFERTA' WHERE :codigo = '1'", "\n", nullptr},
+        {"SyntaxError", "SELEC nada WHERE :codigo", "7891;Falha no banco de dados;;;\n",
+         "plinvard: Banco de dados: "},
+    };
+    // An empty database file: the queries need no table.
+    { std::ofstream(base).flush(); }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.folder.write("Configuracao.ini",
+                       "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\nDriver=QSQLITE\r\nBase=" +
+                           base + "\r\nConsulta=" + c.consulta + "\r\n");
+        QProcess run;
+        run.start(p.exe, {"--lookup", "7891"});
+        ASSERT_TRUE(run.waitForFinished(20000));
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(run.readAllStandardOutput().toStdString(), c.answer);
+        const std::string errors = run.readAllStandardError().toStdString();
+        if (c.reason == nullptr) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_EQ(errors.rfind(c.reason, 0), 0u) << errors;
+            EXPECT_EQ(errors.find("removeDatabase"), std::string::npos) << errors;
+        }
+    }
+    // The file is missing: the reason names it.
+    p.folder.write("Configuracao.ini", "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\n"
+                                       "Driver=QSQLITE\r\nBase=" +
+                                           p.folder.file("nenhum.db") + "\r\n");
+    QProcess run;
+    run.start(p.exe, {"--lookup", "7891"});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.readAllStandardOutput().toStdString(), "7891;Falha no banco de dados;;;\n");
+    const std::string errors = run.readAllStandardError().toStdString();
+    EXPECT_EQ(errors.rfind("plinvard: Banco de dados: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.find("removeDatabase"), std::string::npos) << errors;
 }
 
 TEST(CommandLine, HeadlessNamesTheBusyPortWithItsReasonAndFails) {

@@ -3,6 +3,7 @@
 #include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,28 @@ TEST(RegularFile, OpenedDescriptorBlocksAgainAndIsClosedWithTheObject) {
         EXPECT_EQ(file.info().st_size, 5);
     }
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "closed";
+}
+
+// The kernel's own files pass for regular (often empty) ones, yet a read of /proc/kmsg
+// waits for the kernel's next message: none is opened, neither by its path nor through a
+// link, and the problem names the file system.
+TEST(RegularFile, KernelFilesAreRefusedWithoutBeingRead) {
+    TempFolder folder;
+    std::filesystem::create_symlink("/proc/self/status", folder.file("status-link"));
+    std::vector<std::string> paths{"/proc/kmsg", "/proc/self/status", folder.file("status-link")};
+    if (std::filesystem::exists("/sys/kernel/uevent_seqnum")) {
+        paths.emplace_back("/sys/kernel/uevent_seqnum");
+    }
+    for (const std::string& path : paths) {
+        const platform::FileBytes read = WithinTimeLimit(
+            [&] { return platform::ReadRegularFile(path, platform::MaxProfileFileBytes); },
+            std::chrono::seconds(10));
+        EXPECT_EQ(read.failure, Failure::KernelFile) << path;
+        EXPECT_FALSE(read.bytes.has_value()) << path;
+        EXPECT_EQ(read.problem.rfind(path + ": is a file of the kernel's ", 0), 0u) << read.problem;
+    }
+    EXPECT_NE(platform::ReadRegularFile("/proc/self/status", 1 << 20).problem.find("proc"),
+              std::string::npos);
 }
 
 } // namespace

@@ -70,6 +70,33 @@ TEST_P(SqliteSearch, AnswersTheCode) {
 INSTANTIATE_TEST_SUITE_P(Cases, SqliteSearch, ::testing::ValuesIn(DbCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Configuracao.ini is Windows-1252 throughout: a Consulta naming columns with accents and
+// holding an accented literal reaches the database as written.
+TEST(SqliteSearch, ConsultaIsReadAsWindows1252LikeTheRestOfTheFile) {
+    TempFolder folder;
+    const std::string base = folder.file("loja.db");
+    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(base),
+                     {QString::fromUtf8("CREATE TABLE produtos_pt (código TEXT, descrição TEXT, "
+                                        "preço NUMERIC(10,2), observação TEXT)"),
+                      QString::fromUtf8("INSERT INTO produtos_pt VALUES ('7891', 'AÇÚCAR "
+                                        "CRISTAL', 4.5, 'PROMOÇÃO')")}),
+              "");
+    folder.write(
+        "Configuracao.ini",
+        "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\nDriver=QSQLITE\r\nBase=" + base +
+            "\r\nConsulta=SELECT descri\xE7\xE3o, pre\xE7o, observa\xE7\xE3o || ' A\xC7\xDA"
+            "CAR' FROM produtos_pt WHERE c\xF3"
+            "digo = :codigo\r\n");
+    const Settings settings = settings::LoadSettings(folder.path());
+    DatabaseSearch search(settings, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(search.SearchNow("7891"), "7891;A\xC7\xDA"
+                                        "CAR CRISTAL;450;PROMO\xC7\xC3O A\xC7\xDA"
+                                        "CAR;");
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
 TEST(SqliteSearchFailure, MissingFileFailsAndIsNotCreated) {
     TempFolder folder;
     const Settings settings = SqliteSettings(folder.file("nenhum.db"));
@@ -269,22 +296,6 @@ TEST(PostgresSearch, AServerStoppedInTheMiddleFailsThenAnswersOnceBack) {
     s.BancoConsulta = plain;
     EXPECT_EQ(search.SearchNow("7892"), "7892;FEIJAO;123450;;");
     EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
-}
-
-TEST(DatabaseAnswerPrice, DecimalAmountsBecomeCentsIntegersStay) {
-    struct PriceCase {
-        QVariant price;
-        bool decimal;
-        std::string text;
-    };
-    for (const PriceCase& c :
-         {PriceCase{9.9, false, "990"}, PriceCase{0.99, false, "99"}, PriceCase{12, false, "12"},
-          PriceCase{qlonglong(1234), false, "1234"}, PriceCase{QString("9.90"), true, "990"},
-          PriceCase{QString("9,90"), false, "9,90"}, PriceCase{QVariant(), true, ""}}) {
-        EXPECT_EQ(search::DatabaseAnswer("1", "D", c.price, "N", c.decimal),
-                  "1;D;" + c.text + ";N;")
-            << c.price.toString().toStdString();
-    }
 }
 
 TEST(DatabaseSettings, PasswordFileIsOwnerOnlyAndKeysRoundTrip) {

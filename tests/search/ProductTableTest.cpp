@@ -107,12 +107,13 @@ TEST(PesquisaTexto, MissingFileOrEmptyPathIsNotConfigured) {
 }
 
 TEST(PesquisaTexto, FileThatCannotBeReadAnswersAsAFailure) {
-    // /proc/self/mem exists and opens, but reading its first page fails: the same path as
-    // a table that vanishes or breaks between the existence check and the read. A failure
-    // to read is no "not found": the terminal shows that the table failed.
+    // /proc/self/mem exists and would open, but a file of the kernel's is never read (its
+    // read fails, or waits, as /proc/kmsg does). A table that cannot be read is no "not
+    // found": the terminal shows that the table failed.
     EXPECT_EQ(search::PesquisaTexto("/proc/self/mem", "1"), "1;Falha na tabela;;;");
     const search::TableSearch failed = search::SearchTable("/proc/self/mem", "1", 1 << 20);
-    EXPECT_EQ(failed.problem, "/proc/self/mem: Input/output error");
+    EXPECT_EQ(failed.problem,
+              "/proc/self/mem: is a file of the kernel's proc file system, not a regular file");
     if (::geteuid() != 0) { // root reads whatever the permissions say
         TempFolder folder;
         folder.write("t.txt", "1;A\r\n");

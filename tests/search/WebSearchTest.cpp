@@ -1,9 +1,13 @@
 #include "search/WebSearch.h"
+#include "HostileHttpServer.h"
 #include "HttpTestServer.h"
 #include "search/SearchSystems.h"
 #include "support/AnswerText.h"
 #include "support/Loopback.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -216,6 +220,160 @@ TEST_F(Web, LookupWaitsForTheWebAnswer) {
     }
     SearchSystems search(settings);
     EXPECT_EQ(search.Lookup("9"), "9;Failed Connection;;;");
+}
+
+// A setting of millions of seconds is a day, counted without overflow: a server that never
+// answers is not failed within moments.
+TEST_F(Web, AHugeTimeLimitIsBoundedNotOverflowed) {
+    HttpTestServer server([](const std::string&) { return HttpTestServer::Hang(); });
+    settings.URL = server.base();
+    for (int limit : {3000000, 4294968, INT_MAX}) {
+        settings.TempoLimite = limit;
+        const auto calls = start(1, "123");
+        Pump(1500);
+        EXPECT_TRUE(calls->answers.empty()) << limit;
+        web.Forget(1);
+    }
+}
+
+// Requests started at different moments against a silent server each fail no sooner than
+// the limit after they started (a coarse timer may fire 5 % early).
+TEST_F(Web, TheLimitNeverFiresBeforeItHasPassed) {
+    HttpTestServer server([](const std::string&) { return HttpTestServer::Hang(); });
+    settings.URL = server.base();
+    settings.TempoLimite = 2;
+    constexpr int Requests = 8;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> askedAt(Requests), answeredAt(Requests, -1);
+    for (int i = 0; i < Requests; ++i) {
+        askedAt[i] = clock.elapsed();
+        web.Search(i, "123", [&answeredAt, &clock, i](const std::string&) {
+            answeredAt[i] = clock.elapsed();
+        });
+        Pump(130);
+    }
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::count(answeredAt.begin(), answeredAt.end(), -1) == 0; }, 5000));
+    for (int i = 0; i < Requests; ++i) {
+        EXPECT_GE(answeredAt[i] - askedAt[i], 2000) << "request " << i;
+    }
+}
+
+// A server that keeps sending (headers without end, a body past a megabyte with or without
+// a length, chunks without end) gets the failure answer, at once when a bound is passed or
+// at the limit when it drips slowly; its connection is closed then, and nothing more read.
+TEST_F(Web, EndlessAnswersFailAndTheirConnectionIsClosed) {
+    const QByteArray line = "X-Filler: " + QByteArray(90, 'a') + "\r\n";
+    const QByteArray block(16384, 'a');
+    struct Case {
+        const char* name;
+        QByteArray prefix;
+        QByteArray filler;
+        int dripMs;
+        int limitSeconds;
+    };
+    const Case cases[] = {
+        {"HeadersDripping", "HTTP/1.1 200 OK\r\n", line, 50, 1},
+        {"HeadersPast64KB", "HTTP/1.1 200 OK\r\n", line, 0, 30},
+        {"GigabyteBody", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", block, 0, 30},
+        {"BodyWithoutLength", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", block, 0, 30},
+        {"EndlessChunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "4000\r\n" + block + "\r\n", 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer server(c.prefix, c.filler, c.dripMs);
+        settings.URL = server.base();
+        settings.TempoLimite = c.limitSeconds;
+        const qint64 asked = server.now();
+        EXPECT_EQ(ask("123"), Failed); // within 5 s: at once for a 30 s limit
+        if (c.dripMs > 0) {
+            EXPECT_GE(server.now() - asked, c.limitSeconds * 1000);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return server.open() == 0; }, 1000)) << "still open";
+        const qint64 written = server.written();
+        EXPECT_LT(written, 8 * 1024 * 1024) << "read far past the bounds";
+        Pump(200);
+        EXPECT_EQ(server.written(), written);
+    }
+}
+
+// A page of exactly a megabyte is read, whatever marks its end; one byte more fails.
+TEST_F(Web, APageOfAMegabyteIsReadAndOneByteMoreIsNot) {
+    constexpr qsizetype Megabyte = 1024 * 1024;
+    for (const qsizetype size : {Megabyte, Megabyte + 1}) {
+        const QByteArray body = "WResp02(GRANDE)" + QByteArray(size - 15, ' ');
+        QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 100000) {
+            const QByteArray part = body.mid(at, 100000);
+            chunked += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+        }
+        chunked += "0\r\n\r\n";
+        const HttpTestServer::Reply replies[] = {
+            HttpTestServer::Page(body),
+            {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, true},
+            {chunked, true},
+        };
+        for (const HttpTestServer::Reply& reply : replies) {
+            HttpTestServer server([&reply](const std::string&) { return reply; });
+            settings.URL = server.base();
+            EXPECT_EQ(ask("123"), size == Megabyte ? "123;GRANDE;" : Failed)
+                << size << " bytes: " << reply.bytes.left(60).toStdString();
+        }
+    }
+}
+
+// The Cookie header of a request head, empty when it has none.
+std::string CookieHeader(const std::string& head) {
+    const std::size_t at = head.find("\r\nCookie: ");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + 10;
+    return head.substr(from, head.find("\r\n", from) - from);
+}
+
+// A server that sets a new cookie with every answer: every request carries the newest
+// cookies of the host, at most 16 KB of them and at most 50, the oldest gone first.
+TEST_F(Web, TheCookieJarKeepsTheNewestCookiesOfAHost) {
+    struct Case {
+        const char* name;
+        int valueBytes;
+        int answers;
+        std::size_t kept;
+    };
+    for (const Case& c : {Case{"LargeCookies", 4000, 40, 4}, Case{"ManyCookies", 1, 60, 50}}) {
+        SCOPED_TRACE(c.name);
+        WebSearch search(settings);
+        int served = 0;
+        std::string lastCookies;
+        HttpTestServer server([&](const std::string& head) {
+            lastCookies = CookieHeader(head);
+            ++served;
+            return HttpTestServer::Page("WResp02(X)", "200 OK",
+                                        "Content-Type: text/html\r\nSet-Cookie: c" +
+                                            QByteArray::number(served) + "=" +
+                                            QByteArray(c.valueBytes, 'v') + "; Path=/\r\n");
+        });
+        settings.URL = server.base();
+        for (int i = 0; i < c.answers; ++i) {
+            std::string answer;
+            search.Search(0, "1", [&answer](const std::string& a) { answer = a; });
+            ASSERT_TRUE(WaitUntil([&] { return !answer.empty(); }));
+            ASSERT_EQ(answer, "1;X;");
+        }
+        // The last request carried the cookies of the answers before it, newest kept.
+        const std::size_t count = std::count(lastCookies.begin(), lastCookies.end(), '=');
+        EXPECT_EQ(count, c.kept);
+        EXPECT_LE(lastCookies.size(), 16u * 1024 + 2 * c.kept);
+        const int newest = c.answers - 1;
+        const int oldestKept = newest - static_cast<int>(c.kept) + 1;
+        EXPECT_NE(lastCookies.find("c" + std::to_string(newest) + "="), std::string::npos)
+            << lastCookies.substr(0, 200);
+        EXPECT_NE(lastCookies.find("c" + std::to_string(oldestKept) + "="), std::string::npos);
+        EXPECT_EQ(lastCookies.find("c" + std::to_string(oldestKept - 1) + "="), std::string::npos);
+    }
 }
 
 } // namespace

@@ -101,8 +101,7 @@ TEST(DatabaseQuery, ASilentConnectionHoldsOnlyTheTerminalThatWaitsOnIt) {
     EXPECT_TRUE(a.received().isEmpty()) << "A is still waiting when B has its answer";
 
     EXPECT_EQ(a.take(Screen, limit * 1000 + 5000), screen(search::DatabaseFailureAnswer("7893")));
-    // The limit is a coarse timer, which may fire up to 5 % early.
-    EXPECT_GE(clock.elapsed(), limit * 1000 * 95 / 100 - 50) << "not before the limit";
+    EXPECT_GE(clock.elapsed(), limit * 1000) << "never before the limit";
     // The failure is named in the connection log, never with the password.
     const auto& log = t.service->connectionLog();
     const auto failure = std::find_if(log.begin(), log.end(), [](const std::string& line) {

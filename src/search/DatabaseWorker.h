@@ -1,0 +1,60 @@
+#pragma once
+
+#include "search/Answer.h"
+#include "search/DatabaseCancel.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What one query needs, copied from the settings on the event-loop thread.
+struct DatabaseTarget {
+    std::string driver, server, base, user, password;
+    int port = 0;
+    int timeoutSeconds = 5;
+    bool operator==(const DatabaseTarget&) const = default;
+};
+
+// One code on its way to the database. key is the terminal's slot, or a key of its own for
+// a search without a terminal; only the newest job of a key is answered.
+struct DatabaseJob {
+    int key = 0;
+    std::uint64_t id = 0;
+    std::string code;
+    std::string consulta; // Windows-1252, as Configuracao.ini holds it
+    DatabaseTarget target;
+    std::shared_ptr<DatabaseCancel> cancel = std::make_shared<DatabaseCancel>();
+};
+
+// What the database made of one code. The outcome is decided here and only here: a failure
+// (the database could not answer, or the row's price cannot be shown) carries its reason;
+// otherwise the answer is a product, or not found when the code is not in the database.
+struct DatabaseResult {
+    search::Answer answer;
+    std::string failure; // the reason, for the log; never the password
+    bool failed() const { return !failure.empty(); }
+};
+
+// One connection of the database search on the thread that uses it (a connection belongs
+// to the thread that opened it): opened on first use, after every failure and when the
+// settings name another database.
+class DatabaseWorker {
+public:
+    explicit DatabaseWorker(QString connectionName) : name_(std::move(connectionName)) {}
+    ~DatabaseWorker() { close(); }
+    DatabaseWorker(const DatabaseWorker&) = delete;
+    DatabaseWorker& operator=(const DatabaseWorker&) = delete;
+
+    DatabaseResult run(const DatabaseJob& job);
+    // Gives the connection back (an idle worker, or the end).
+    void close();
+
+private:
+    bool attempt(const DatabaseJob& job, DatabaseResult& result);
+    bool connect(const DatabaseTarget& target, std::string& error);
+
+    QString name_;
+    DatabaseTarget target_;
+    bool open_ = false;
+};
