@@ -89,7 +89,8 @@ void WebSearch::startPending() {
 WebSearch::Result WebSearch::resultOf(const HttpGet::Response& response, const std::string& code,
                                       const std::string& currency) {
     if (response.failed()) {
-        return {search::FailureAnswer(code, search::web_page::FailedConnectionText), response.failure};
+        return {search::FailureAnswer(code, search::web_page::FailedConnectionText),
+                response.failure};
     }
     const std::string page = search::web_page::PageText(
         std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())),

@@ -108,9 +108,9 @@ int RunScript(const Options& options, QTextStream& out, QTextStream& err) {
                 ? QStringLiteral(" (code %1)").arg(win1252::ToText(options.codes[index]))
                 : QString();
         fail(exitcode::Failure, QStringLiteral("no answer from %1 within %2 s%3")
-                    .arg(server)
-                    .arg(options.timeoutMs / 1000.0)
-                    .arg(code));
+                                    .arg(server)
+                                    .arg(options.timeoutMs / 1000.0)
+                                    .arg(code));
     });
     limit.start(options.timeoutMs);
     connection.open(options.host, options.port, options.from);

@@ -105,7 +105,8 @@ TEST(CommandLine, HeadlessNamesTheBusyPortWithItsReasonAndFails) {
         QProcess run;
         run.start(p.exe, {"--headless"});
         ASSERT_TRUE(run.waitForFinished(20000));
-        EXPECT_EQ(run.exitCode(), 75) << "a busy port has its own code, not the usage error's 2: " << ini;
+        EXPECT_EQ(run.exitCode(), 75)
+            << "a busy port has its own code, not the usage error's 2: " << ini;
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "an error, not a crash";
         const QStringList lines =
             QString::fromLocal8Bit(run.readAllStandardError()).split('\n', Qt::SkipEmptyParts);

@@ -692,11 +692,13 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
         window->LanguageSwitch(code);
         TfmConfiguracao* c = open();
         c->resize(1024, 768);
-        EXPECT_LE(c->findChild<QWidget*>("MessageTab")->minimumSizeHint().width(), 1024 - 16) << name;
+        EXPECT_LE(c->findChild<QWidget*>("MessageTab")->minimumSizeHint().width(), 1024 - 16)
+            << name;
         EXPECT_EQ(c->findChild<QToolButton*>("sbNovo")->text(), newCaption[n++]) << name;
 
         c->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(0);
-        c->findChild<ProductTableViewer*>("Viewer")->SetTablePath(QString::fromStdString(folder.file("tabela.txt")));
+        c->findChild<ProductTableViewer*>("Viewer")->SetTablePath(
+            QString::fromStdString(folder.file("tabela.txt")));
         c->findChild<QPushButton*>("btnAbrirArquivo")->click();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -704,7 +706,8 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
                 return !c->findChild<ProductTableViewer*>("Viewer")->Loading();
             },
             10000));
-        EXPECT_EQ(c->findChild<ProductTableViewer*>("Viewer")->model().grid().SavedLine(2), "7891000200200;FEIJAO CARIOCA 1KG;799;;");
+        EXPECT_EQ(c->findChild<ProductTableViewer*>("Viewer")->model().grid().SavedLine(2),
+                  "7891000200200;FEIJAO CARIOCA 1KG;799;;");
         if (!shots.isEmpty()) {
             QTest::qWait(50); // the layouts follow the new captions
             EXPECT_TRUE(c->grab().save(shots + "/viewer-" + name + ".png"));

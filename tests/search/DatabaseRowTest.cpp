@@ -2,6 +2,7 @@
 #include "search/DatabaseSearch.h"
 #include "search/PostgresServer.h"
 #include "search/SqlFixture.h"
+#include "support/AnswerText.h"
 #include "support/TempFolder.h"
 
 #include <QString>

@@ -2,6 +2,7 @@
 #include "search/PostgresServer.h"
 #include "search/SearchSystems.h"
 #include "search/SqlFixture.h"
+#include "support/AnswerText.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 
@@ -52,8 +53,9 @@ protected:
 struct Shown {
     std::vector<std::pair<int, std::string>> answers;
     void ask(SearchSystems& systems, int slot, const std::string& code) {
-        systems.PesquisaBanco(
-            slot, code, [this, slot](const std::string& a) { answers.emplace_back(slot, a); });
+        systems.PesquisaBanco(slot, code, [this, slot](const search::Answer& a) {
+            answers.emplace_back(slot, search::AnswerString(a));
+        });
     }
 };
 

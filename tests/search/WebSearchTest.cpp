@@ -10,6 +10,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST_F(Web, TheLimitNeverFiresBeforeItHasPassed) {
     std::vector<qint64> askedAt(Requests), answeredAt(Requests, -1);
     for (int i = 0; i < Requests; ++i) {
         askedAt[i] = clock.elapsed();
-        web.Search(i, "123", [&answeredAt, &clock, i](const std::string&) {
+        web.Search(i, "123", [&answeredAt, &clock, i](const search::Answer&) {
             answeredAt[i] = clock.elapsed();
         });
         Pump(130);
@@ -358,10 +359,11 @@ TEST_F(Web, TheCookieJarKeepsTheNewestCookiesOfAHost) {
         });
         settings.URL = server.base();
         for (int i = 0; i < c.answers; ++i) {
-            std::string answer;
-            search.Search(0, "1", [&answer](const std::string& a) { answer = a; });
-            ASSERT_TRUE(WaitUntil([&] { return !answer.empty(); }));
-            ASSERT_EQ(answer, "1;X;");
+            std::optional<search::Answer> answer;
+            search.Search(0, "1", [&answer](const search::Answer& a) { answer = a; });
+            ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); }));
+            ASSERT_EQ(answer->outcome, search::Outcome::Found);
+            ASSERT_EQ(answer->description, "X");
         }
         // The last request carried the cookies of the answers before it, newest kept.
         const std::size_t count = std::count(lastCookies.begin(), lastCookies.end(), '=');

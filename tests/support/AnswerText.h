@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string_view>
 
-// Tests compare an answer with the answer string the Parts write for it ("code;desc;price;
+// Tests compare an answer with the answer string written for it ("code;desc;price;
 // note;", empty for not found), and see that string when a comparison fails. The outcome
 // is checked on its own where it matters: NotFound and Offline share the empty string.
 namespace search {

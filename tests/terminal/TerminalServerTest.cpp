@@ -165,7 +165,7 @@ TEST(TerminalServer, RepeatedRefusalsAreSummedUpOncePerAddress) {
     auto terminals = fillTable(t);
     // The events as the headless stream prints them (the window's log is rebuilt whole at
     // every disconnect).
-    QSignalSpy events(t.service.get(), &TerminalService::logEvent);
+    QSignalSpy events(&t.service->log(), &ConnectionLog::happened);
     for (int i = 0; i < 5; ++i) {
         LoopbackClient refused(address(40), t.port());
         ASSERT_TRUE(refused.connected());

@@ -160,24 +160,22 @@ void DatabasePage::lookup(const Settings& settings, const std::string& code) {
     }
     testError_.clear();
     testSearch_->Search(code,
-                        [this, code](const std::string& answer) { showAnswer(code, answer); });
+                        [this, code](const search::Answer& answer) { showAnswer(code, answer); });
 }
 
-void DatabasePage::showAnswer(const std::string& code, const std::string& answer) {
+void DatabasePage::showAnswer(const std::string& code, const search::Answer& answer) {
     btBancoTestar->setEnabled(true);
     if (!testError_.empty()) {
         lbBancoResultado->setText(QString::fromUtf8(testError_.c_str()));
         return;
     }
-    if (answer.empty()) {
+    if (answer.outcome == search::Outcome::NotFound) {
         lbBancoResultado->setText(win1252::toUnicode(code) + QStringLiteral(": ") +
                                   lbBancoNaoEncontrado->text());
         return;
     }
-    // "code;description;price;note;" as the terminal's answer carries it.
-    QStringList fields = win1252::toUnicode(answer).split(QLatin1Char(';'));
-    if (!fields.isEmpty() && fields.last().isEmpty()) {
-        fields.removeLast();
-    }
+    const QStringList fields{win1252::toUnicode(answer.code),
+                             win1252::toUnicode(answer.description),
+                             win1252::toUnicode(answer.price), win1252::toUnicode(answer.note)};
     lbBancoResultado->setText(fields.join(QStringLiteral("  |  ")));
 }

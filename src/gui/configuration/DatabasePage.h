@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/Answer.h"
 #include "settings/Settings.h"
 
 #include <QWidget>
@@ -34,7 +35,7 @@ private:
     Settings testSettings() const;
     // Runs one lookup of code with settings on the database search.
     void lookup(const Settings& settings, const std::string& code);
-    void showAnswer(const std::string& code, const std::string& answer);
+    void showAnswer(const std::string& code, const search::Answer& answer);
 
     std::string storedSenha_;
     // The search of the tests and the settings it reads, kept for the window's life: a
