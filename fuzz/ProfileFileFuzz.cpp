@@ -91,11 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProfileFile written = ProfileFile::fromBytes(content);
     written.writeString(section, key, value);
     const ProfileFile after = ProfileFile::fromBytes(written.toBytes());
-    const ProfileFile alone =
-        ProfileFile::fromBytes("[" + std::string(section) + "]\r\n" + std::string(key) + "=" +
-                               std::string(value) + "\r\n");
     FUZZ_CHECK(after.sectionExists(section));
-    FUZZ_CHECK(after.readString(section, key, Missing) == alone.readString(section, key, Missing));
+    // The writer quotes a value that the reader would trim or unquote: it reads back whole.
+    FUZZ_CHECK(after.readString(section, key, Missing) == value);
 
     std::size_t r = 0;
     for (const std::string& s : sections) {

@@ -31,16 +31,20 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     QProcess run;
     run.start(QString::fromStdString(exe), {"--headless"});
     ASSERT_TRUE(run.waitForStarted(20000));
+    // The program folder comes first; the notice of the missing table follows it.
+    const QByteArray expected(GetParam().expected);
     QByteArray out;
-    while (!out.contains('\n') && run.waitForReadyRead(20000)) {
+    while (!out.contains(expected + '\n') && run.waitForReadyRead(20000)) {
         out += run.readAllStandardOutput();
     }
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0);
 
-    const QString first = QString::fromUtf8(out).split('\n').first();
-    EXPECT_TRUE(first.endsWith(QString::fromUtf8(GetParam().expected))) << first.toStdString();
+    const QStringList lines = QString::fromUtf8(out).split('\n');
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("Program folder: "))) << out.toStdString();
+    ASSERT_GE(lines.size(), 2) << out.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8(GetParam().expected))) << out.toStdString();
     for (const char* file : {"Portugues.ini", "English.ini", "Espanol.ini"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Language/") + file)) << file;
     }

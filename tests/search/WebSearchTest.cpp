@@ -319,7 +319,7 @@ TEST_F(Web, APageOfAMegabyteIsReadAndOneByteMoreIsNot) {
         for (const HttpTestServer::Reply& reply : replies) {
             HttpTestServer server([&reply](const std::string&) { return reply; });
             settings.URL = server.base();
-            EXPECT_EQ(ask("123"), size == Megabyte ? "123;GRANDE;" : Failed)
+            EXPECT_EQ(ask("123"), size == Megabyte ? "123;GRANDE;;;" : Failed)
                 << size << " bytes: " << reply.bytes.left(60).toStdString();
         }
     }
