@@ -18,7 +18,7 @@
 #include <QWidget>
 #include <optional>
 
-namespace language {
+namespace gui {
 namespace {
 
 // A profile read never returns a value with a line break (blanks and line ends around a
@@ -36,8 +36,9 @@ public:
     std::optional<QString> hint(const std::string& key) const { return read(hints_, key); }
     // A list from [P.Text] (combo boxes, status bars) or [P.Caption] (pop-up menus).
     std::optional<std::string> list(const std::string& key, bool fromCaptions) const {
-        std::string value = file_.readString(fromCaptions ? captions_ : lists_, key, MissingList);
-        if (value == MissingList) {
+        std::string value =
+            file_.readString(fromCaptions ? captions_ : lists_, key, language::MissingList);
+        if (value == language::MissingList) {
             return std::nullopt;
         }
         return value;
@@ -63,7 +64,7 @@ void fillList(const std::optional<std::string>& list, int count, SetText setText
     if (!list) {
         return;
     }
-    const std::vector<std::string> items = ListItems(*list, count);
+    const std::vector<std::string> items = language::ListItems(*list, count);
     for (int i = 0; i < count; ++i) {
         setText(i, win1252::toUnicode(items[static_cast<std::size_t>(i)]));
     }
@@ -83,7 +84,8 @@ void applyTo(QObject& component, const std::string& name, const WindowTexts& tex
     case ComponentKind::None:
         return;
     case ComponentKind::FileDialog:
-        static_cast<QFileDialog&>(component).setNameFilter(qtNameFilter(FileDialogFilter(code)));
+        static_cast<QFileDialog&>(component).setNameFilter(
+            qtNameFilter(language::FileDialogFilter(code)));
         return;
     case ComponentKind::EditBox:
         if (const auto hint = texts.hint(name)) {
@@ -153,7 +155,7 @@ void applyTo(QObject& component, const std::string& name, const WindowTexts& tex
 
 void ApplyLanguage(QWidget& window, const std::string& folder, int code) {
     const std::string form = window.objectName().toStdString();
-    const WindowTexts texts(LanguageFilePath(folder, code), form);
+    const WindowTexts texts(language::LanguageFilePath(folder, code), form);
     if (const auto title = texts.caption(form)) {
         window.setWindowTitle(*title);
     }
@@ -167,4 +169,4 @@ void ApplyLanguage(QWidget& window, const std::string& folder, int code) {
     }
 }
 
-} // namespace language
+} // namespace gui

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace language {
+namespace gui {
 
 // Applies the language file of code (10 English, 11 Spanish, any other Portuguese) in
 // folder's "Language" to window, whose object name is its form name P (fmPrincipal,
@@ -16,4 +16,4 @@ namespace language {
 // Item counts never change. Nothing is kept and nothing is written.
 void ApplyLanguage(QWidget& window, const std::string& folder, int code);
 
-} // namespace language
+} // namespace gui

@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace language {
+namespace gui {
 namespace {
 
 bool isTabPage(const QObject& object) {
@@ -71,4 +71,4 @@ void SetMenuItemCaption(QAction& item, const QString& caption) {
     item.setText(separator ? QString() : caption);
 }
 
-} // namespace language
+} // namespace gui

@@ -8,7 +8,7 @@ class QString;
 class QObject;
 class QStatusBar;
 
-namespace language {
+namespace gui {
 
 // The kinds of component that a language is applied to, and the one place where Qt's
 // classes are mapped onto them.
@@ -37,4 +37,4 @@ QList<QLabel*> StatusPanels(const QStatusBar& bar);
 QString MenuItemCaption(const QAction& item);
 void SetMenuItemCaption(QAction& item, const QString& caption);
 
-} // namespace language
+} // namespace gui

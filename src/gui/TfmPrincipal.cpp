@@ -264,7 +264,7 @@ int TfmPrincipal::LanguageCode() const {
 }
 
 QLabel* TfmPrincipal::StatusPanel(int index) const {
-    return language::StatusPanels(*StatusBar1).value(index);
+    return gui::StatusPanels(*StatusBar1).value(index);
 }
 
 void TfmPrincipal::showLanguageImage(int code) {
@@ -416,7 +416,7 @@ void TfmPrincipal::LanguageSwitch(int code) {
     // configuration window's language pending and leaves the restart notice in the log.
     service_.SwitchLanguage(code);
     gui::UseQtTranslations(code);
-    language::ApplyLanguage(*this, service_.folder(), code);
+    gui::ApplyLanguage(*this, service_.folder(), code);
     ShowWindow();
 }
 
@@ -424,7 +424,7 @@ void TfmPrincipal::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (LanguagePending) {
         LanguagePending = false;
-        language::ApplyLanguage(*this, service_.folder(), LanguageCode());
+        gui::ApplyLanguage(*this, service_.folder(), LanguageCode());
     }
 }
 

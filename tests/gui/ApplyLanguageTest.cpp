@@ -29,7 +29,7 @@ QStringList itemsOf(const QComboBox& box) {
 QStringList itemsOf(const QMenu& menu) {
     QStringList items;
     for (const QAction* action : menu.actions()) {
-        items << language::MenuItemCaption(*action);
+        items << gui::MenuItemCaption(*action);
     }
     return items;
 }
@@ -74,7 +74,7 @@ protected:
         OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     }
 
-    void apply(int code) { language::ApplyLanguage(window, folder.path(), code); }
+    void apply(int code) { gui::ApplyLanguage(window, folder.path(), code); }
     void usePortuguese(const std::string& bytes) { folder.write("Language/Portugues.ini", bytes); }
 
     TempFolder folder;

@@ -67,27 +67,27 @@ std::vector<std::string> missingEntries(const QWidget& window, const ProfileFile
         }
         const std::string key = win1252::fromUnicode(name);
         const auto widget = [component] { return static_cast<QWidget*>(component); };
-        switch (language::KindOf(*component)) {
-        case language::ComponentKind::Label:
+        switch (gui::KindOf(*component)) {
+        case gui::ComponentKind::Label:
             need(hasEntry(file, captions, key), "caption", name,
                  static_cast<QLabel*>(component)->text());
             break;
-        case language::ComponentKind::EditBox:
+        case gui::ComponentKind::EditBox:
             need(hasEntry(file, hints, key), "hint", name, widget()->toolTip());
             break;
-        case language::ComponentKind::Button:
-        case language::ComponentKind::CheckBox:
+        case gui::ComponentKind::Button:
+        case gui::ComponentKind::CheckBox:
             need(hasEntry(file, captions, key) || hasEntry(file, hints, key), "caption", name,
                  static_cast<QAbstractButton*>(component)->text());
             need(hasEntry(file, hints, key), "hint", name, widget()->toolTip());
             break;
-        case language::ComponentKind::TabSheet: {
+        case gui::ComponentKind::TabSheet: {
             auto* tabs = static_cast<QTabWidget*>(component->parent()->parent());
             need(hasEntry(file, captions, key), "tab", name,
                  tabs->tabText(tabs->indexOf(widget())));
             break;
         }
-        case language::ComponentKind::ComboBox: {
+        case gui::ComponentKind::ComboBox: {
             auto* box = static_cast<QComboBox*>(component);
             need(hasEntry(file, hints, key), "hint", name, box->toolTip());
             if (dataLists.count(name) == 0 && box->count() > 0) {
@@ -98,14 +98,14 @@ std::vector<std::string> missingEntries(const QWidget& window, const ProfileFile
             }
             break;
         }
-        case language::ComponentKind::StatusBar:
+        case gui::ComponentKind::StatusBar:
             need(hasEntry(file, lists, key), "list", name, QStringLiteral("panels"));
             break;
-        case language::ComponentKind::PopupMenu:
+        case gui::ComponentKind::PopupMenu:
             need(hasEntry(file, captions, key), "list", name, QStringLiteral("items"));
             break;
-        case language::ComponentKind::None:
-        case language::ComponentKind::FileDialog:
+        case gui::ComponentKind::None:
+        case gui::ComponentKind::FileDialog:
             break;
         }
     }

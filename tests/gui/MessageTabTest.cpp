@@ -420,7 +420,7 @@ TEST_F(MessageTabTest, ButtonsSpeakTheLanguageAndHeadingsStayApart) {
     window.setObjectName(QStringLiteral("fmConfiguracao"));
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(tab.get());
-    language::ApplyLanguage(window, folder.path(), 11);
+    gui::ApplyLanguage(window, folder.path(), 11);
     const std::pair<const char*, const char*> captions[] = {
         {"sbNovo", "Nuevo"},       {"sbEdit", "Editar"},       {"sbSalvar", "Guardar"},
         {"sbExcluir", "Eliminar"}, {"sbFonte", "Caja Fuente"}, {"sbLimparCampo", "Borrar Textos"},

@@ -59,7 +59,7 @@ protected:
     QStringList menuItems() const {
         QStringList texts;
         for (const QAction* item : window->pmPrincipal->actions()) {
-            texts << language::MenuItemCaption(*item);
+            texts << gui::MenuItemCaption(*item);
         }
         return texts;
     }

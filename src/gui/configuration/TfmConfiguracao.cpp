@@ -154,7 +154,7 @@ void TfmConfiguracao::FormActivate() {
         widget->setToolTipDuration(ToolTipMs);
     }
     if (service_.TakeConfigLanguagePending()) {
-        language::ApplyLanguage(*this, service_.folder(), service_.languageCode());
+        gui::ApplyLanguage(*this, service_.folder(), service_.languageCode());
         TabSheet1->LanguageApplied();
         TabSheet2->LanguageChanged(service_.languageCode(), service_.messages());
         const SettingsFields stored = settings::LoadSettingsFields(service_.folder());
