@@ -4,6 +4,7 @@
 #include "gui/configuration/DatabasePage.h"
 #include "gui/configuration/TypedLength.h"
 #include "platform/Win1252.h"
+#include "settings/SearchSystem.h"
 #include "settings/SettingsTabRules.h"
 
 #include <QComboBox>
@@ -269,20 +270,20 @@ void SettingsTab::LoadSettings(const SettingsFields& f) {
     cbSistemaPSQ->setCurrentIndex(f.cbSistemaPSQ < cbSistemaPSQ->count() ? f.cbSistemaPSQ : -1);
     cbSistemaPSQChange();
     switch (f.cbSistemaPSQ) {
-    case 0:
+    case settings::TipoOf(settings::SearchSystem::Table):
         showTable(f);
         break;
-    case 1:
+    case settings::TipoOf(settings::SearchSystem::Relay):
         setBox(edPSQ_Externa, f.edPSQ_Externa);
         setBox(edPermitidos, f.edPermitidos);
         break;
-    case 2:
+    case settings::TipoOf(settings::SearchSystem::Web):
         setBox(edURL, f.edURL);
         setBox(edArquivoHtml, f.edArquivoHtml);
         setBox(edRecurso, f.edRecurso);
         setBox(edTempoLimite, f.edTempoLimite);
         break;
-    case 3:
+    case settings::TipoOf(settings::SearchSystem::Database):
         TabSheet7->showFields(f);
         break;
     default:
@@ -297,7 +298,7 @@ void SettingsTab::LoadSettings(const SettingsFields& f) {
 
 void SettingsTab::SaveSettings(SettingsFields& settings) {
     const int page = ShownSubPage();
-    if (page == 0 && text(edTabelaProduto).empty()) {
+    if (page == settings::TipoOf(settings::SearchSystem::Table) && text(edTabelaProduto).empty()) {
         sbOpenFileClick();
     }
     settings = fields();
