@@ -1,3 +1,4 @@
+#include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -150,7 +151,7 @@ TEST(CommandLine, HeadlessStopsCleanlyOnSigtermAndSigint) {
             out += run.readAllStandardOutput();
         }
         EXPECT_TRUE(out.contains("Listening for terminals")) << out.toStdString();
-        ::kill(static_cast<pid_t>(run.processId()), signal);
+        SignalProcess(run, signal);
         ASSERT_TRUE(run.waitForFinished(20000));
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.exitCode(), 0);

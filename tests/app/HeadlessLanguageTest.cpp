@@ -1,3 +1,4 @@
+#include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -37,7 +38,7 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     while (!out.contains(expected + '\n') && run.waitForReadyRead(20000)) {
         out += run.readAllStandardOutput();
     }
-    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    SignalProcess(run, SIGTERM);
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0);
 

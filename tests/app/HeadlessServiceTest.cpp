@@ -1,5 +1,6 @@
 #include "support/ExpectedScreens.h"
 #include "support/Loopback.h"
+#include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -120,7 +121,7 @@ TEST(HeadlessService, FolderHoldsEveryFileAndTheExecutablesFolderIsNotWritten) {
     while (!out.contains("Listening") && run.waitForReadyRead(20000)) {
         out += run.readAllStandardOutput();
     }
-    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    SignalProcess(run, SIGTERM);
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
@@ -169,7 +170,7 @@ TEST(HeadlessService, SighupAppliesAnEditedStandbyScreenAndConsultaToAConnectedT
     const QByteArray after =
         QByteArray::fromStdString(ExpectedBitmap(folder.path(), 2, "[00,DEPOIS];"));
     ASSERT_NE(after.toStdString(), before);
-    ::kill(static_cast<pid_t>(service.run.processId()), SIGHUP);
+    SignalProcess(service.run, SIGHUP);
     ASSERT_TRUE(service.waitForLine(QRegularExpression(QStringLiteral("Reloaded"))));
     EXPECT_TRUE(WaitUntil([&] { return terminal.received().contains(after); }, 10000))
         << "the refresh shows the edited first standby screen";
@@ -195,7 +196,7 @@ TEST(HeadlessService, SighupSwitchesOnAServiceThatStartedWithoutItsTable) {
         << out.toStdString();
     EXPECT_FALSE(out.contains("Listening"));
     folder.write("t.txt", "7891;ARROZ;1990;OFERTA\r\n");
-    ::kill(static_cast<pid_t>(run.processId()), SIGHUP);
+    SignalProcess(run, SIGHUP);
     EXPECT_TRUE(WaitUntil(
         [&] { return (out += run.readAllStandardOutput()).contains("Listening"); }, 20000))
         << out.toStdString();
@@ -262,8 +263,8 @@ TEST(HeadlessService, APeerGoneBeforeItsAcceptPrintsNothing) {
     Headless service(folder.path());
     ASSERT_NE(service.port, 0) << service.out.toStdString();
 
-    const auto pid = static_cast<pid_t>(service.run.processId());
-    ::kill(pid, SIGSTOP); // the kernel completes the handshakes; nobody accepts
+    ASSERT_TRUE(
+        SignalProcess(service.run, SIGSTOP)); // the kernel completes the handshakes; nobody accepts
     for (int n = 1; n <= 5; ++n) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(fd, 0);
@@ -280,7 +281,7 @@ TEST(HeadlessService, APeerGoneBeforeItsAcceptPrintsNothing) {
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::close(fd);
     }
-    ::kill(pid, SIGCONT);
+    SignalProcess(service.run, SIGCONT);
 
     LoopbackClient terminal(loopback(0, 2), service.port);
     ASSERT_TRUE(terminal.waitFor(Greeting)); // accepted after the five that went

@@ -1,4 +1,5 @@
 #include "support/Loopback.h"
+#include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -111,7 +112,7 @@ TEST(ServiceManager, ReadyWithTheStateOnceListeningAndAroundAReload) {
     EXPECT_TRUE(terminal.waitFor(29)) << "the port named in the status is the one listening";
 
     folder.write("t.txt", "1;A;1;\r\n");
-    ::kill(static_cast<pid_t>(run.processId()), SIGHUP);
+    SignalProcess(run, SIGHUP);
     got = notify.until("READY=1");
     ASSERT_EQ(got.size(), 2u) << Joined(got);
     EXPECT_EQ(got[0], "RELOADING=1");
@@ -143,7 +144,7 @@ TEST(ServiceManager, AMissingTableIsReadyButSaysNotListeningAndWhatToDo) {
                               "Configuracao.ini, then systemctl reload plinvard");
 
     folder.write("t.txt", "1;A;1;\r\n");
-    ::kill(static_cast<pid_t>(run.processId()), SIGHUP);
+    SignalProcess(run, SIGHUP);
     got = notify.until("READY=1");
     ASSERT_FALSE(got.empty());
     EXPECT_NE(got.back().find("STATUS=Listening on port "), std::string::npos) << got.back();
@@ -214,7 +215,7 @@ TEST(Journal, EachLineCarriesItsPriority) {
     };
     ASSERT_TRUE(waitFor("NOT listening")) << out.toStdString();
     folder.write("t.txt", "1;A;1;\r\n");
-    ::kill(static_cast<pid_t>(run.processId()), SIGHUP);
+    SignalProcess(run, SIGHUP);
     ASSERT_TRUE(waitFor("Listening for terminals")) << out.toStdString();
     const QRegularExpression port(QStringLiteral("Listening for terminals on port (\\d+)"));
     {

@@ -2,6 +2,7 @@
 #include "search/HttpTestServer.h"
 #include "search/SqlFixture.h"
 #include "support/Loopback.h"
+#include "support/SignalProcess.h"
 #include "support/TestService.h"
 
 #include <QDateTime>
@@ -304,7 +305,7 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         Pump(1000 / querylog::QueryLog::MaxRowsPerTerminalPerSecond + 20);
     }
     const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
-    ::kill(static_cast<pid_t>(service.processId()), SIGKILL);
+    SignalProcess(service, SIGKILL);
     service.waitForFinished();
     const std::vector<Row> rows = Rows(program.file("Consultas.db"));
     const long older = std::count_if(answeredAt.begin(), answeredAt.end(),

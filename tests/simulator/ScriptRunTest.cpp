@@ -2,6 +2,7 @@
 #include "Fixtures.h"
 #include "support/ExpectedScreens.h"
 #include "support/Loopback.h"
+#include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
 #include <QImage>
@@ -86,7 +87,7 @@ protected:
         log_ = server_.readAll();
     }
     void TearDown() override {
-        ::kill(static_cast<pid_t>(server_.processId()), SIGTERM);
+        SignalProcess(server_, SIGTERM);
         server_.waitForFinished(20000);
     }
     QStringList Args(const QStringList& more) const {
