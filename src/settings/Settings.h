@@ -41,6 +41,10 @@ struct Settings {
     // [Registro]: the query log Consultas.db, kept for RegistroDias days.
     bool RegistroAtivo = settings::keys::RegistroAtivo.fallback != 0;
     int RegistroDias = settings::keys::RegistroDias.fallback;
+    // [Balanca]: the labels of weighed goods, decoded before any search system is asked.
+    bool BalancaAtivo = settings::keys::BalancaAtivo.fallback != 0;
+    std::string BalancaPrefixos = settings::keys::BalancaPrefixos.fallback;
+    std::string BalancaLayout = settings::keys::BalancaLayout.fallback;
     std::string FoundScreenFile = "Localizado.cfg";
     std::string NotFoundScreenFile = "Nao_Localizado.cfg";
 

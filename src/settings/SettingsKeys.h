@@ -58,6 +58,11 @@ inline constexpr TextKey BancoConsulta{
 inline constexpr IntKey BancoTempoLimite{{"Banco_Dados", "TempoLimite"}, 5};
 inline constexpr IntKey RegistroAtivo{{"Registro", "Ativo"}, 1};
 inline constexpr IntKey RegistroDias{{"Registro", "Dias"}, 90};
+// Weighed goods' labels: read as such only with Ativo=1; the leading digits that mark them
+// (comma-separated) and the meaning of each of their 13 digits.
+inline constexpr IntKey BalancaAtivo{{"Balanca", "Ativo"}, 0};
+inline constexpr TextKey BalancaPrefixos{{"Balanca", "Prefixos"}, "2"};
+inline constexpr TextKey BalancaLayout{{"Balanca", "Layout"}, "2CCCCCXPPPPPD"};
 } // namespace keys
 
 // The text the settings window offers for a missing key.

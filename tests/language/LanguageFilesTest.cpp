@@ -90,7 +90,7 @@ TEST_F(LanguageFolder, BuiltInFilesSpellKeysAndKeepBlanksAsEachLanguageWritesThe
     // Sections follow each other with one empty line, and the file ends with one CR LF.
     EXPECT_NE(pt.find("Sair;\r\n\r\n[fmPrincipal.Text]\r\n"), std::string::npos);
     EXPECT_NE(es.find("\r\n18=Reiniciar la aplicaci\xf3n\r\n19="), std::string::npos);
-    EXPECT_TRUE(es.ends_with("con otro nombre.\r\n"));
+    EXPECT_TRUE(es.ends_with("\r\n26=hasta %s\r\n"));
     EXPECT_FALSE(es.ends_with("\r\n\r\n"));
 }
 
