@@ -1,6 +1,7 @@
 #include "search/Promotion.h"
 
 #include <cstddef>
+#include <string>
 
 namespace search {
 namespace {
@@ -34,8 +35,15 @@ long long wholeOf(std::string_view digits) {
 
 } // namespace
 
-std::optional<long long> PriceCents(std::string_view price) {
-    price = trimmed(price);
+std::optional<long long> PriceCents(std::string_view written) {
+    written = trimmed(written);
+    // "1.234,56": the dots before a decimal comma only group the thousands.
+    std::string price(written);
+    if (const std::size_t comma = price.find(','); comma != std::string::npos) {
+        std::string units = price.substr(0, comma);
+        std::erase(units, '.');
+        price = units + price.substr(comma);
+    }
     const std::size_t mark = price.find_first_of(",.");
     if (mark == std::string_view::npos) {
         // At most 17 digits: far below the range of long long.
@@ -44,8 +52,8 @@ std::optional<long long> PriceCents(std::string_view price) {
         }
         return wholeOf(price);
     }
-    const std::string_view units = price.substr(0, mark);
-    const std::string_view fraction = price.substr(mark + 1);
+    const std::string_view units = std::string_view(price).substr(0, mark);
+    const std::string_view fraction = std::string_view(price).substr(mark + 1);
     if (!allDigits(units) || units.size() > 15 || !allDigits(fraction) || fraction.size() > 2) {
         return std::nullopt;
     }

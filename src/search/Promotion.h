@@ -11,7 +11,8 @@
 namespace search {
 
 // A price text as whole cents: digits alone are cents ("998"); digits with one "," or "."
-// before one or two digits are an amount of the currency ("9,98", "9.9", "10,00").
+// before one or two digits are an amount of the currency ("9,98", "9.9", "10,00"), and
+// dots before a decimal comma group thousands ("1.234,56").
 // Blanks around it are dropped. Anything else (empty, a sign, letters, three decimals,
 // more than 15 digits before the mark or 17 without one) is no price: nullopt.
 std::optional<long long> PriceCents(std::string_view price);
@@ -22,9 +23,9 @@ QDate PromotionLastDay(std::string_view text);
 
 // The price an answer shows on day `today` (the machine's local date).
 struct PriceInForce {
-    std::string price;     // the price to show: the promotion's while it holds
-    std::string regular;   // the regular price while a promotion holds, else empty
-    QDate lastDay;         // the promotion's last day while it holds, else invalid
+    std::string price;      // the price to show: the promotion's while it holds
+    std::string regular;    // the regular price while a promotion holds, else empty
+    QDate lastDay;          // the promotion's last day while it holds, else invalid
     bool promotion = false; // a promotion holds
 };
 

@@ -180,6 +180,75 @@ TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
     EXPECT_EQ(Rows(log)[0].outcome, "nao_configurado");
 }
 
+// The weight of a weighed label and whether the terminal was shown a promotion's price, per
+// row, in the order asked: (code, outcome, gramas or -1 for NULL, promocao).
+std::vector<std::tuple<std::string, std::string, qint64, int>>
+ShownColumns(const std::string& path) {
+    std::vector<std::tuple<std::string, std::string, qint64, int>> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "shown");
+        db.setDatabaseName(QString::fromStdString(path));
+        if (db.open()) {
+            QSqlQuery q("SELECT codigo, resultado, gramas, promocao FROM consultas ORDER BY rowid",
+                        db);
+            while (q.next()) {
+                rows.emplace_back(
+                    q.value(0).toString().toStdString(), q.value(1).toString().toStdString(),
+                    q.value(2).isNull() ? -1 : q.value(2).toLongLong(), q.value(3).toInt());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("shown");
+    return rows;
+}
+
+TEST(QueryLogService, WeighedLabelsKeepTheirWeightAndPromotionsAreMarked) {
+    TestService t("", [](TempFolder& f) {
+        f.write("produtos.txt", "12345;QUEIJO KG;3990;\r\n7891;CAFE;1290;;998;2999-12-31;\r\n"
+                                "7892;CHA;500;;400;2000-01-01;\r\n");
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                    "Tabela=" +
+                                        f.file("produtos.txt") +
+                                        "\r\n[Balanca]\r\nAtivo=1\r\nLayout=2CCCCCXWWWWWD\r\n");
+    });
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    // 1,250 kg of an item in the table, 0,800 kg of one that is not, a promotion that holds
+    // and one that ended.
+    for (const char* code : {"2123450012503", "2999990008005", "7891", "7892"}) {
+        a.send(std::string(code) + "\r");
+        Pump(20);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 4; }, 4000));
+    using Shown = std::tuple<std::string, std::string, qint64, int>;
+    EXPECT_EQ(ShownColumns(log), (std::vector<Shown>{{"2123450012503", "encontrado", 1250, 0},
+                                                     {"2999990008005", "nao_encontrado", 800, 0},
+                                                     {"7891", "encontrado", -1, 1},
+                                                     {"7892", "encontrado", -1, 0}}));
+}
+
+TEST(QueryLog, ALogWrittenBeforeGainsTheWeightAndPromotionColumns) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(path),
+               {"CREATE TABLE consultas (hora INTEGER NOT NULL, slot INTEGER, endereco TEXT, "
+                "codigo TEXT, sistema INTEGER, resultado TEXT, ms INTEGER)",
+                "INSERT INTO consultas VALUES (1, 0, '10.0.0.2', 'velho', 0, 'encontrado', 3)"}),
+        "");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    querylog::QueryLog log([now] { return now; });
+    ASSERT_TRUE(log.Open(path, 0, {}));
+    log.Add({now, 0, "10.0.0.2", "2123450012503", 0, querylog::Found, 2}, {1250, true});
+    log.Close();
+    using Shown = std::tuple<std::string, std::string, qint64, int>;
+    EXPECT_EQ(ShownColumns(path), (std::vector<Shown>{{"velho", "encontrado", -1, 0},
+                                                      {"2123450012503", "encontrado", 1250, 1}}));
+}
+
 // The replies of the external search program are logged with the code they name, their
 // outcome, and the time from the request when they answer the slot's last code.
 TEST(QueryLogService, RelayRepliesAreLoggedWithOutcomeAndTime) {
