@@ -9,7 +9,8 @@ using search::WeighedLabel;
 
 WeighedCodes Codes(const char* prefixes, const char* layout) {
     std::string problem;
-    const std::optional<WeighedCodes> codes = search::ReadWeighedCodes(true, prefixes, layout, &problem);
+    const std::optional<WeighedCodes> codes =
+        search::ReadWeighedCodes(true, prefixes, layout, &problem);
     EXPECT_TRUE(codes) << problem;
     return codes.value_or(WeighedCodes{});
 }
@@ -155,7 +156,8 @@ TEST(WeighedAnswer, FromTheItemsAnswer) {
         {"PricePerKiloAsAnAmount", weight, search::FoundAnswer("1", "QUEIJO", "39,90", ""),
          Shown("QUEIJO", "4988", "1,250 kg x R$ 39,90/kg", 1250)},
         {"HalfACentRoundsUp", WeighedLabel{"LABEL", "1", std::nullopt, 5},
-         search::FoundAnswer("1", "ACAFRAO", "100", ""), Shown("ACAFRAO", "1", "0,005 kg x R$ 1,00/kg", 5)},
+         search::FoundAnswer("1", "ACAFRAO", "100", ""),
+         Shown("ACAFRAO", "1", "0,005 kg x R$ 1,00/kg", 5)},
         {"ThousandsInThePricePerKilo", WeighedLabel{"LABEL", "1", std::nullopt, 2000},
          search::FoundAnswer("1", "CAVIAR", "123456", ""),
          Shown("CAVIAR", "246912", "2,000 kg x R$ 1.234,56/kg", 2000)},

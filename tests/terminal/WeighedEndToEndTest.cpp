@@ -27,9 +27,9 @@ struct Product {
 };
 constexpr Product Products[] = {
     {"12345", "QUEIJO MUSSARELA KG", "3990", "FATIADO"},
-    {"777", "PRESUNTO KG", "2998", ""},         // labels write it 00777
-    {"01234", "MORTADELA KG", "1590", ""},      // the table writes the zero
-    {"2123450049881", "ETIQUETA", "100", ""},   // a label's digits with a wrong check digit
+    {"777", "PRESUNTO KG", "2998", ""},       // labels write it 00777
+    {"01234", "MORTADELA KG", "1590", ""},    // the table writes the zero
+    {"2123450049881", "ETIQUETA", "100", ""}, // a label's digits with a wrong check digit
 };
 
 enum class System { Table, Relay, Web, Database };
@@ -92,8 +92,8 @@ HttpTestServer::Reply PageOf(const std::string& head) {
     if (std::regex_search(head, code, std::regex("CODIGO=([0-9]+) "))) {
         for (const Product& p : Products) {
             if (code[1] == p.code) {
-                return HttpTestServer::Page(QByteArray("WResp02(") + p.description +
-                                            ")WResp03(" + p.price + ")WResp04(" + p.note + ")");
+                return HttpTestServer::Page(QByteArray("WResp02(") + p.description + ")WResp03(" +
+                                            p.price + ")WResp04(" + p.note + ")");
             }
         }
     }
@@ -140,8 +140,9 @@ protected:
             }
             ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")), statements),
                       "");
-            ini = "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\nBase=" + folder.file("loja.db") +
-                  "\r\n";
+            ini =
+                "[Sistema_Pesquisa]\r\nTipo=3\r\n[Banco_Dados]\r\nBase=" + folder.file("loja.db") +
+                "\r\n";
             break;
         }
         }
@@ -184,13 +185,13 @@ TEST_P(Weighed, ShowsTheLabelAsTheTableKnowsItsItem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EverySystem, Weighed,
-    ::testing::Combine(::testing::Values(System::Table, System::Relay, System::Web,
-                                         System::Database),
-                       ::testing::ValuesIn(Cases)),
-    [](const auto& info) {
-        return std::string(NameOf(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(EverySystem, Weighed,
+                         ::testing::Combine(::testing::Values(System::Table, System::Relay,
+                                                              System::Web, System::Database),
+                                            ::testing::ValuesIn(Cases)),
+                         [](const auto& info) {
+                             return std::string(NameOf(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 } // namespace
