@@ -11,7 +11,9 @@
 # is built before the measured run (until it is, searches scan the file).
 # FLOOD=1 adds one terminal that floods CRs and never reads (load_client --flood 1); the rows
 # the query log wrote and its lines about rows it did not write are printed at the end.
-# Tables and codes come from bench/make_table.py.
+# WEIGHED=FILE turns [Balanca] on (the default layout) and has every terminal scan a label of
+# FILE after each code (load_client --weighed): the latencies of both kinds are printed apart.
+# Tables, codes and labels come from bench/make_table.py (--weighed FILE).
 set -eu
 plinvard=$1 client=$2 table=$3 codes=$4 seconds=${5:-10} terminals=${6:-32}
 shift $(($# < 6 ? $# : 6))
@@ -20,6 +22,11 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 cp "$plinvard" "$folder/plinvard"
 printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n' "$port" "$table" \
     > "$folder/Configuracao.ini"
+weighed=
+if [ -n "${WEIGHED:-}" ]; then
+    printf '[Balanca]\r\nAtivo=1\r\n' >> "$folder/Configuracao.ini"
+    weighed="--weighed $WEIGHED"
+fi
 QT_QPA_PLATFORM=offscreen "$folder/plinvard" --headless > "$folder/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
@@ -33,7 +40,7 @@ if [ "${WARMUP:-0}" -gt 0 ]; then
 fi
 status=0
 "$client" --codes "$codes" --terminals "$terminals" --seconds "$seconds" --port "$port" \
-    --pid "$server" --flood "${FLOOD:-0}" "$@" || status=$?
+    --pid "$server" --flood "${FLOOD:-0}" $weighed "$@" || status=$?
 kill "$server"
 wait "$server" || true
 grep -o 'Answer screens:.*' "$folder/server.log" || true
