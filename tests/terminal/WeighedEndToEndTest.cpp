@@ -194,4 +194,40 @@ INSTANTIATE_TEST_SUITE_P(EverySystem, Weighed,
                                     std::get<1>(info.param).name;
                          });
 
+// The external search program sees the item codes, one after the other: the second only once
+// the first was not found, and none once the terminal has scanned another code.
+TEST(WeighedRelay, AsksTheItemCodesInTurnAndStopsAtTheNextScan) {
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n[Balanca]\r\nAtivo=1\r\n"
+                  "Layout=2CCCCCXWWWWWD\r\n[Mensagem]\r\nConsulta=100\r\n");
+    ASSERT_TRUE(t.started);
+    LoopbackClient program(QStringLiteral("127.0.0.1"), t.service->relayPort());
+    ASSERT_TRUE(program.connected());
+    LoopbackClient terminal(QStringLiteral("127.0.0.72"), t.port());
+    ASSERT_TRUE(terminal.waitFor(29));
+    t.service->StopStandby();
+    Pump(30);
+    terminal.clear();
+
+    terminal.send("2007770008005\r");
+    EXPECT_EQ(program.take(7), "0;00777");
+    Pump(50);
+    EXPECT_TRUE(terminal.received().isEmpty()) << "nothing shown before the item's answer";
+    program.send("0;00777;;;;");
+    EXPECT_EQ(program.take(5), "0;777");
+    program.send("0;777;PRESUNTO KG;2998;;");
+    EXPECT_EQ(terminal.take(Screen), ExpectedBitmap(t.folder.path(), 1,
+                                                    "[00,PRESUNTO KG];[01,];[02,R$];[03,23,98];"
+                                                    "[04,0,800 kg x R$ 29,98/kg];"));
+
+    terminal.send("2007770008005\r");
+    EXPECT_EQ(program.take(7), "0;00777");
+    terminal.send("4242\r");
+    EXPECT_EQ(program.take(6), "0;4242");
+    program.send("0;00777;;;;"); // the label's reply, after the next scan: a plain reply
+    EXPECT_EQ(terminal.take(Screen),
+              ExpectedBitmap(t.folder.path(), 0, t.service->screens().entry(0).MSG));
+    Pump(100);
+    EXPECT_TRUE(program.received().isEmpty()) << "777 is not asked for a superseded label";
+}
+
 } // namespace
