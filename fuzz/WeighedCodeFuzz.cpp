@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(codes->layout.size() == 13 && codes->layout.back() == 'D');
         CheckLabel(*codes, parts[2]);
     }
-    for (const std::optional<long long> grams : {std::optional<long long>(), std::optional<long long>(1250)}) {
-        const search::WeighedLabel label{"2123450012503", "12345",
-                                         grams ? std::nullopt : std::optional<long long>(4988),
-                                         grams};
+    for (const std::optional<long long> grams :
+         {std::optional<long long>(), std::optional<long long>(1250)}) {
+        const search::WeighedLabel label{
+            "2123450012503", "12345", grams ? std::nullopt : std::optional<long long>(4988), grams};
         CheckAnswer(label, parts[3], parts[4], parts[5]);
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "platform/ProgramFolder.h"
 #include "screens/ScreenError.h"
 #include "screens/ScreenFile.h"
+#include "screens/ScreenSet.h"
 #include "settings/SettingsFile.h"
 
 #include <cstdio>
@@ -118,6 +119,23 @@ void WriteDefaultScreen(const std::string& folder, int which, int languageCode,
         WriteSlot(file, 1, texts.notFoundSlots[1]);
     }
     Save(file);
+}
+
+void PlaceMissingPromotionRows(const ProfileFile& file, ::StructBase& base) {
+    for (const int n : {5, 6}) {
+        char section[16];
+        std::snprintf(section, sizeof section, cfg::SlotSectionFormat, n);
+        if (file.sectionExists(section)) {
+            continue;
+        }
+        const DefaultSlot& place = FoundSlots[n];
+        StructLinha& row = base.Linhas[static_cast<std::size_t>(n)];
+        row.X = place.x;
+        row.Y = place.y;
+        row.Size = place.size;
+        row.Fonte = cfg::DefaultFonte;
+        row.Style = StyleFromNumber(place.style);
+    }
 }
 
 void WriteDefaultScreen(const std::string& folder, int which, const Settings& settings) {

@@ -154,6 +154,9 @@ void ScreenSet::ReadEntry(StructBase& base, bool standby) {
             runningY += cfg::YStep;
         }
     }
+    if (&base == &entries_[static_cast<std::size_t>(screens::FoundScreen)]) {
+        screens::PlaceMissingPromotionRows(file, base);
+    }
 }
 
 void ScreenSet::FreeScreenSet() {

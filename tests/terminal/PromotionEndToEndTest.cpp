@@ -6,6 +6,7 @@
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -18,7 +19,8 @@ const char* const Active = "[00,CAFE TORRADO];[01,500G];[02,R$];[03,9,98];[04,];
 const char* const Regular = "[00,CAFE TORRADO];[01,500G];[02,R$];[03,12,90];[04,MOIDO];";
 
 struct Shelf {
-    explicit Shelf(const std::string& ini) : t(ini + "[Mensagem]\r\nConsulta=100\r\n") {
+    explicit Shelf(const std::string& ini, const std::function<void(TempFolder&)>& prepare = {})
+        : t(ini + "[Mensagem]\r\nConsulta=100\r\n", prepare) {
         t.service->setTodayForTest([this] { return today; });
         terminal = std::make_unique<LoopbackClient>(QStringLiteral("127.0.0.71"), t.port());
         EXPECT_TRUE(terminal->waitFor(29));
@@ -71,6 +73,28 @@ TEST(Promotion, FromTheDatabasesPromotionColumns) {
     EXPECT_EQ(shelf.scan("7892"), shelf.expected(Regular)) << "NULL columns: no promotion";
     shelf.today = QDate(2027, 1, 1);
     EXPECT_EQ(shelf.scan("7891"), shelf.expected(Regular));
+}
+
+// A found screen written by an earlier version, without rows 5 and 6, shows a promotion as
+// the default found screen of this one does.
+TEST(Promotion, AFoundScreenOfAnEarlierVersionShowsItAsTheDefaultOne) {
+    TempFolder table;
+    table.write("produtos.txt", "7891;CAFE TORRADO 500G;1290;MOIDO;998;2026-12-31\r\n");
+    Shelf shelf("[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + table.file("produtos.txt") + "\r\n",
+                [](TempFolder& f) {
+                    f.write(
+                        "Telas/Localizado.cfg",
+                        "[Arquivo Base]\r\nMSG=[00,Descri\xe7\xe3o 1];[01,Descri\xe7\xe3o 2];"
+                        "[02,R$];[03,Pre\xe7o];[04,Obs];\r\n\r\n"
+                        "[Texto0]\r\nX=2\r\nY=1\r\nSize=10\r\nStyle=0\r\nFonte=Default\r\n\r\n"
+                        "[Texto1]\r\nX=2\r\nY=17\r\nSize=10\r\nStyle=0\r\nFonte=Default\r\n\r\n"
+                        "[Texto2]\r\nX=14\r\nY=31\r\nSize=12\r\nStyle=1\r\nFonte=Default\r\n\r\n"
+                        "[Texto3]\r\nX=48\r\nY=31\r\nSize=12\r\nStyle=1\r\nFonte=Default\r\n"
+                        "[Texto4]\r\nX=1\r\nY=50\r\nSize=8\r\nStyle=0\r\nFonte=Default\r\n");
+                });
+    ASSERT_TRUE(shelf.t.started);
+    TempFolder current; // the default screens of this version, written by the load
+    EXPECT_EQ(shelf.scan("7891"), ExpectedBitmap(current.path(), 1, Active));
 }
 
 // A four-field table and the default database query answer as they always did, whatever
