@@ -1,6 +1,7 @@
 #include "querylog/QueryLog.h"
 #include "search/HttpTestServer.h"
 #include "search/SqlFixture.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TestService.h"
@@ -96,8 +97,9 @@ TEST(QueryLogService, RowsForFoundNotFoundAndFailedCodes) {
 TEST(QueryLogService, TableThatCannotBeReadIsAFailureLoggedOnce) {
     TestService t("", [](TempFolder& f) {
         f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
-        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                    "Tabela=" +
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                        "Tabela=" +
                                         f.file("produtos.txt") + "\r\n");
     });
     ASSERT_TRUE(t.started);
@@ -166,8 +168,9 @@ TEST(QueryLogService, WebOutcomesAreTheSearchsOwn) {
 TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
     TestService t("", [](TempFolder& f) {
         f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
-        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                    "Tabela=" +
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                        "Tabela=" +
                                         f.file("produtos.txt") + "\r\n");
     });
     ASSERT_TRUE(t.started);
@@ -183,7 +186,7 @@ TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
 // The replies of the external search program are logged with the code they name, their
 // outcome, and the time from the request when they answer the slot's last code.
 TEST(QueryLogService, RelayRepliesAreLoggedWithOutcomeAndTime) {
-    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n");
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + FreePortText() + "\r\n");
     ASSERT_TRUE(t.started);
     LoopbackClient a("127.0.0.2", t.port());
     ASSERT_TRUE(a.waitFor(29));
@@ -228,13 +231,14 @@ TEST(QueryLogService, AReloadAppliesRegistroAtivo) {
         return WaitUntil([&] { return Rows(log).size() == rows; }, 4000);
     };
     ASSERT_TRUE(ask(1));
-    t.folder.write("Configuracao.ini",
-                   "[Programa]\r\nPorta=0\r\n" + table + "[Registro]\r\nAtivo=0\r\n");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) + "\r\n" +
+                                           table + "[Registro]\r\nAtivo=0\r\n");
     t.service->Refresh();
     a.send("1\r");
     Pump(1500);
     EXPECT_EQ(Rows(log).size(), 1u) << "no row while the log is off";
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + table);
+    t.folder.write("Configuracao.ini",
+                   "[Programa]\r\nPorta=" + std::to_string(t.port()) + "\r\n" + table);
     t.service->Refresh();
     EXPECT_TRUE(ask(2)) << "written again once it is on";
 }

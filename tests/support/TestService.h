@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/LanguageFiles.h"
+#include "support/FreePort.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
 
@@ -9,12 +10,13 @@
 #include <string>
 
 // A terminal service on a temporary program folder, listening on a free port.
-// extraIni is appended to a Configuracao.ini that sets [Programa] Porta=0.
+// extraIni is appended to a Configuracao.ini that sets [Programa] Porta to a free port.
 struct TestService {
     // prepare may put files into the folder before the service starts.
     explicit TestService(const std::string& extraIni = "[Sistema_Pesquisa]\r\nTipo=2\r\n",
                          const std::function<void(TempFolder&)>& prepare = {}) {
-        folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + extraIni);
+        folder.write("Configuracao.ini",
+                     "[Programa]\r\nPorta=" + FreePortText() + "\r\n" + extraIni);
         if (prepare) {
             prepare(folder);
         }

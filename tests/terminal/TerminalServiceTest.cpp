@@ -1,3 +1,4 @@
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
@@ -89,8 +90,9 @@ TEST(TerminalService, LanguageSwitchAndRefreshTellTheLanguage) {
     EXPECT_TRUE(t.service->configLanguagePending());
     EXPECT_EQ(t.service->connectionLog(), std::vector<std::string>{"Restart Application"});
 
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\nLinguagem=11\r\n"
-                                       "[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
+                                           "\r\nLinguagem=11\r\n"
+                                           "[Sistema_Pesquisa]\r\nTipo=2\r\n");
     t.service->RefreshCommand();
     EXPECT_EQ(refreshed.count(), 1);
     ASSERT_EQ(language.count(), 2);
