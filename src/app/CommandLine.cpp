@@ -74,7 +74,9 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
                 name;
             return std::nullopt;
         }
-        if (name == "--csv" && !value && (i + 1 >= args.size() || args[i + 1].rfind('-', 0) == 0)) {
+        const bool noSection =
+            value ? value->empty() : i + 1 >= args.size() || args[i + 1].rfind('-', 0) == 0;
+        if (name == "--csv" && noSection) {
             // The four sections are four tables; a spreadsheet opens one.
             error = "option --csv needs a section, one of: " + querylog::SectionNameList();
             return std::nullopt;

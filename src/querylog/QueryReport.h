@@ -50,10 +50,10 @@ struct ReportData {
         std::int64_t p50 = 0;
         std::int64_t p99 = 0;
     };
-    std::vector<CodeCount> notFound;                        // most counted first
-    std::vector<CodeCount> mostAsked;                       // the 20 most counted
-    std::vector<std::pair<std::string, long>> terminals;    // by address
-    std::vector<SystemTimes> times;                         // by system
+    std::vector<CodeCount> notFound;                     // most counted first
+    std::vector<CodeCount> mostAsked;                    // the 20 most counted
+    std::vector<std::pair<std::string, long>> terminals; // by address
+    std::vector<SystemTimes> times;                      // by system
 };
 
 // Reads the log at path (read-only). nullopt with the reason in error when it cannot be

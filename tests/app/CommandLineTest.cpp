@@ -298,6 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"option --csv needs a section, one of: not-found, most-asked, terminals, "
                   "times\n"}},
+        ArgsCase{"CsvWithAnEmptySection",
+                 {"--report", "--csv="},
+                 2,
+                 {},
+                 {"option --csv needs a section, one of: not-found, most-asked, terminals, "
+                  "times\n"}},
         ArgsCase{"CsvUnknownSection",
                  {"--report", "--csv", "all"},
                  2,

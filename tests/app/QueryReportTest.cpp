@@ -101,8 +101,8 @@ const std::string MostAskedBody =
 const std::string TerminalsBody = "10.0.0.2,2\r\n10.0.0.3,3\r\n10.0.0.4,3\r\n";
 
 std::string TimesBody(const char* table, const char* relay, const char* database) {
-    return std::string(table) + ",2,4,8\r\n" + relay + ",1,50,50\r\nHTML,2,12,2000\r\n" +
-           database + ",2,20,30\r\n";
+    return std::string(table) + ",2,4,8\r\n" + relay + ",1,50,50\r\nHTML,2,12,2000\r\n" + database +
+           ",2,20,30\r\n";
 }
 
 class CsvSection : public ReportFolder, public ::testing::WithParamInterface<CsvCase> {};
