@@ -274,10 +274,7 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         RunSql("QSQLITE", QString::fromStdString(db.file("loja.db")), ProductStatements("REAL")),
         "");
     TempFolder program;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const auto port = static_cast<quint16>(FreePort());
     program.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
                                           "\r\n" + DatabaseIni(db.file("loja.db")));
     // The program's folder is the one it runs from.

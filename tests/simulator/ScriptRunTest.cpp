@@ -1,6 +1,7 @@
 #include "BitmapDecoder.h"
 #include "Fixtures.h"
 #include "support/ExpectedScreens.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
@@ -16,12 +17,6 @@
 #include <signal.h>
 
 namespace {
-
-quint16 FreePort() {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
 
 struct Outcome {
     int exitCode = -1;
@@ -73,7 +68,7 @@ DisplayDots Decoded(const std::string& command) {
 class AgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = FreePort();
+        port_ = static_cast<quint16>(FreePort());
         std::filesystem::copy_file(PLINVARD_EXE, folder_.file("plinvard"));
         folder_.write("produtos.txt",
                       "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n7892;FEIJAO CARIOCA;799;\r\n");

@@ -312,10 +312,7 @@ TEST(TerminalServer, PortInUseFailsToStart) {
 // picks, where no terminal looks) is said in the log, and the server keeps the last port
 // of the settings that was one.
 TEST(TerminalServer, APortSettingThatIsNoPortKeepsTheLastGoodOne) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
-    const quint16 good = probe.serverPort();
-    probe.close();
+    const auto good = static_cast<quint16>(FreePort());
     TempFolder folder;
     const auto settingsWithPort = [&](const std::string& port) {
         folder.write("Configuracao.ini",
