@@ -51,10 +51,13 @@ bool Bindable(int port) {
 bool Claim(int port) {
     const std::string path = std::string(ClaimFolder) + "/" + std::to_string(port);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (fd < 0) {
+        // No claims where /tmp cannot hold them: the port is still free and below the
+        // system's range, and only programs running side by side could meet on it.
+        return true;
+    }
+    if (::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
         return false;
     }
     struct stat status {};
