@@ -90,9 +90,9 @@ std::optional<int> ParseTime(std::string_view text, bool endOfDay) {
     const std::optional<int> hour = Number(text.substr(0, mark), 2);
     const std::string_view rest = text.substr(mark + 1);
     // "7h" gives no minutes; "7:" does not.
-    const std::optional<int> minute =
-        !colon && rest.empty() ? std::optional<int>(0)
-                               : (rest.size() == 2 ? Number(rest, 2) : std::nullopt);
+    const std::optional<int> minute = !colon && rest.empty()
+                                          ? std::optional<int>(0)
+                                          : (rest.size() == 2 ? Number(rest, 2) : std::nullopt);
     if (!hour || !minute || *minute > 59 || *hour > 24) {
         return std::nullopt;
     }
@@ -195,7 +195,16 @@ ScheduleText ReadScheduleText(const ProfileFile& file) {
     return {read(cfg::De), read(cfg::Ate), read(cfg::Dias), read(cfg::Inicio), read(cfg::Fim)};
 }
 
-Schedule Schedule::Parse(const ScheduleText& text) {
+Schedule Schedule::Parse(const ScheduleText& typed) {
+    // Blanks around a value are no part of it, also where quotes kept them in the file.
+    const auto trimmed = [](const std::string& value) {
+        const std::size_t first = value.find_first_not_of(" \t");
+        return first == std::string::npos
+                   ? std::string()
+                   : value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    };
+    const ScheduleText text{trimmed(typed.De), trimmed(typed.Ate), trimmed(typed.Dias),
+                            trimmed(typed.Inicio), trimmed(typed.Fim)};
     Schedule schedule;
     if (text.empty()) {
         return schedule;
