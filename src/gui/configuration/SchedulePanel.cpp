@@ -36,8 +36,7 @@ SchedulePanel::SchedulePanel(QWidget* parent) : QWidget(parent) {
     edDe = Box(this, "edDe", "2026-12-01",
                "Primeiro dia: 2026-12-01 ou 01/12/2026; sem o ano (01/12), todo ano", 96);
     edAte = Box(this, "edAte", "2026-12-24",
-                "Último dia, incluído: 2026-12-24 ou 24/12/2026; sem o ano (24/12), todo ano",
-                96);
+                "Último dia, incluído: 2026-12-24 ou 24/12/2026; sem o ano (24/12), todo ano", 96);
     edDias = Box(this, "edDias", "6,7",
                  "Dias da semana: 1 segunda ... 7 domingo, ou nomes (sab,dom; seg-sex)", 96);
     edInicio = Box(this, "edInicio", "07:00", "Hora em que a tela entra: 07:00 ou 7h30", 64);
@@ -95,9 +94,11 @@ void SchedulePanel::EnableBoxes(bool on) {
 
 void SchedulePanel::Check() {
     const screens::Schedule schedule = screens::Schedule::Parse(Text());
-    const std::pair<const char*, QLineEdit*> boxes[] = {
-        {cfg::De, edDe}, {cfg::Ate, edAte}, {cfg::Dias, edDias}, {cfg::Inicio, edInicio},
-        {cfg::Fim, edFim}};
+    const std::pair<const char*, QLineEdit*> boxes[] = {{cfg::De, edDe},
+                                                        {cfg::Ate, edAte},
+                                                        {cfg::Dias, edDias},
+                                                        {cfg::Inicio, edInicio},
+                                                        {cfg::Fim, edFim}};
     for (const auto& [key, box] : boxes) {
         box->setStyleSheet(schedule.problemKey() == key
                                ? QStringLiteral("QLineEdit { border: 1px solid red; }")
