@@ -82,9 +82,9 @@ protected:
                                               folder_.file("produtos.txt") + "\r\n");
         server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
         ASSERT_TRUE(server_.waitForStarted(20000));
-        // The first log line says the server listens.
-        ASSERT_TRUE(WaitUntil([&] { return server_.canReadLine(); }, 20000));
-        log_ = server_.readAll();
+        // The program folder's line comes first; the state line says the server listens.
+        ASSERT_TRUE(WaitUntil([&] { return Log().contains("Listening on port"); }, 20000))
+            << Log().toStdString();
     }
     void TearDown() override {
         SignalProcess(server_, SIGTERM);
