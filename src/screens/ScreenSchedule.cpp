@@ -289,7 +289,7 @@ bool Schedule::Shows(const QDateTime& now) const {
 }
 
 bool Schedule::ShowsOnDay(const QDate& day) const {
-    if ((days_ & (1u << (day.dayOfWeek() - 1))) == 0) {
+    if (!day.isValid() || (days_ & (1u << (day.dayOfWeek() - 1))) == 0) {
         return false;
     }
     const std::int64_t key = yearly_ ? day.month() * 100 + day.day() : day.toJulianDay();

@@ -10,9 +10,10 @@
 class ScreenSet;
 
 // What idle terminals show. With standby screens in the set, each terminal steps through
-// screens 2 .. count-1 in turn, passing over those outside their schedule; with only the two answer
-// screens, a built-in message on screen 0 alternates between phase A ("read the product") in the
-// language in force and phase B, moving down the display and blinking between bold and regular.
+// screens 2 .. count-1 in turn, passing over those outside their schedule; with only the two
+// answer screens (or none in its schedule), a built-in message on screen 0 alternates between
+// phase A ("read the product") in the language in force and phase B, moving down the display
+// and blinking between bold and regular.
 namespace standby {
 
 // Built-in screen fields: Portuguese, English, Spanish, each phase A then phase B.
