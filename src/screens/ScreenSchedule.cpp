@@ -5,6 +5,7 @@
 #include "screens/ScreenFile.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -191,8 +192,23 @@ std::int64_t DateKey(const Day& day) {
 } // namespace
 
 ScheduleText ReadScheduleText(const ProfileFile& file) {
-    const auto read = [&](const char* key) { return file.readString(cfg::AgendaSection, key, ""); };
-    return {read(cfg::De), read(cfg::Ate), read(cfg::Dias), read(cfg::Inicio), read(cfg::Fim)};
+    // A key written by hand with its accent ("Até", "Início", in Windows-1252 or UTF-8) is
+    // taken where the plain one is missing; the editor writes the plain one.
+    const auto read = [&](const char* key, std::initializer_list<const char*> accented = {}) {
+        std::string value = file.readString(cfg::AgendaSection, key, "");
+        for (const char* spelling : accented) {
+            if (value.empty()) {
+                value = file.readString(cfg::AgendaSection, spelling, "");
+            }
+        }
+        return value;
+    };
+    return {read(cfg::De), read(cfg::Ate, {"At\xE9", "At\xC3\xA9"}), read(cfg::Dias),
+            read(cfg::Inicio, {"In\xED"
+                               "cio",
+                               "In\xC3\xAD"
+                               "cio"}),
+            read(cfg::Fim)};
 }
 
 Schedule Schedule::Parse(const ScheduleText& typed) {

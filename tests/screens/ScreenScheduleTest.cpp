@@ -217,6 +217,16 @@ TEST(ScheduleText, ReadFromTheAgendaSectionWithoutRegardToCase) {
     EXPECT_EQ(screens::ReadScheduleText(file),
               (ScheduleText{"2026-12-01", "2026-12-24", "6,7", "07:00", "10:00"}));
     EXPECT_TRUE(screens::ReadScheduleText(ProfileFile::fromBytes("[Arquivo Base]\r\n")).empty());
+    // Keys written by hand with their accents, in Windows-1252 and in UTF-8.
+    EXPECT_EQ(
+        screens::ReadScheduleText(ProfileFile::fromBytes("[Agenda]\r\nAt\xE9=24/12\r\nIn\xC3\xAD"
+                                                         "cio=7h\r\n")),
+        (ScheduleText{"", "24/12", "", "7h", ""}));
+    EXPECT_EQ(screens::ReadScheduleText(
+                  ProfileFile::fromBytes("[Agenda]\r\nAte=24/12\r\nAt\xE9=01/01\r\nIn\xED"
+                                         "cio=8h\r\n")),
+              (ScheduleText{"", "24/12", "", "8h", ""}))
+        << "the plain key wins";
 }
 
 } // namespace
