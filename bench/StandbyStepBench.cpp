@@ -25,8 +25,8 @@ void BM_StandbyStep(benchmark::State& state) {
             file += "[Agenda]\r\nDe=01/12\r\nAte=24/12\r\nDias=seg-sex\r\nInicio=22:00\r\n"
                     "Fim=06:00\r\n";
         }
-        QFile out(QString::fromStdString(path + "Telas/Tela_Grafica_" + std::to_string(n) +
-                                         ".cfg"));
+        QFile out(
+            QString::fromStdString(path + "Telas/Tela_Grafica_" + std::to_string(n) + ".cfg"));
         if (!out.open(QIODevice::WriteOnly) ||
             out.write(file.data(), static_cast<qint64>(file.size())) !=
                 static_cast<qint64>(file.size())) {
