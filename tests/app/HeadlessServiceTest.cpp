@@ -34,7 +34,7 @@ std::string ini(const TempFolder& folder, int consulta) {
 }
 
 // plinvard --headless --folder DIR, run from the build folder; the port it listens on is
-// read from its first lines (Porta=0 takes a free one).
+// read from its first lines.
 struct Headless {
     QProcess run;
     QByteArray out;

@@ -702,10 +702,13 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
     folder.write("Telas/Tela_Grafica_0.cfg",
                  "[Arquivo Base]\r\nMSG=[00,OFERTA];[01,R$ 130];\r\n[Texto0]\r\nX=20\r\nY=4\r\n"
                  "Size=16\r\nStyle=1\r\nFonte=Liberation Sans\r\n[Texto1]\r\nX=130\r\nY=30\r\n"
-                 "Size=100\r\nStyle=0\r\nFonte=DejaVu Serif\r\n");
+                 "Size=100\r\nStyle=0\r\nFonte=DejaVu Serif\r\n"
+                 "[Agenda]\r\nDe=01/12\r\nAte=24/12\r\nDias=6,7\r\nInicio=07:00\r\n"
+                 "Fim=10:00\r\n");
     const QByteArray shots = qgetenv("PLINVARD_SCREENSHOTS");
     const std::pair<int, const char*> languages[] = {{9, "pt"}, {10, "en"}, {11, "es"}};
     const char* const newCaption[] = {"Novo", "New", "Nuevo"};
+    const char* const untilCaption[] = {"Até", "Until", "Hasta"};
     int n = 0;
     for (const auto& [code, name] : languages) {
         window->LanguageSwitch(code);
@@ -736,10 +739,26 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
         list->setCurrentRow(
             list->row(list->findItems("Tela_Grafica_0.cfg", Qt::MatchExactly).front()));
         EXPECT_EQ(c->findChild<QLineEdit*>("edTexto1")->text(), "R$ 130") << name;
+        EXPECT_EQ(c->findChild<QLineEdit*>("edDias")->text(), "6,7") << name;
+        EXPECT_EQ(c->findChild<QLabel*>("lbAte")->text(), QString::fromUtf8(untilCaption[n - 1]))
+            << name;
         if (!shots.isEmpty()) {
             QTest::qWait(50);
             EXPECT_TRUE(c->grab().save(shots + "/editor-" + name + ".png"));
         }
+        // Editing, with an hour the server would not understand: the warning shows.
+        c->findChild<QToolButton*>("sbEdit")->click();
+        auto* fim = c->findChild<QLineEdit*>("edFim");
+        fim->selectAll();
+        QTest::keyClicks(fim, "25h");
+        EXPECT_FALSE(c->findChild<QLabel*>("lbAgendaAviso")->isHidden()) << name;
+        if (!shots.isEmpty()) {
+            QTest::qWait(50);
+            EXPECT_TRUE(c->grab().save(shots + "/editor-schedule-" + name + ".png"));
+        }
+        fim->selectAll();
+        QTest::keyClicks(fim, "10:00");
+        c->findChild<QToolButton*>("sbSalvar")->click();
         c->close();
     }
 }
