@@ -53,6 +53,7 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error) {
     Options options;
+    std::string reportOption; // --days or --csv, which only the report takes
     bool help = false;
     bool version = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -63,14 +64,21 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue = name == "--lookup" || name == "--folder" || name == "--days";
+        const bool takesValue =
+            name == "--lookup" || name == "--folder" || name == "--days" || name == "--csv";
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
-                          name == "--headless" || name == "--no-timestamps" || name == "--report" ||
-                          name == "--csv";
+                          name == "--headless" || name == "--no-timestamps" || name == "--report";
         if (!takesValue && !flag) {
             error =
                 (name.size() > 1 && name[0] == '-' ? "unknown option " : "unexpected argument ") +
                 name;
+            return std::nullopt;
+        }
+        const bool noSection =
+            value ? value->empty() : i + 1 >= args.size() || args[i + 1].rfind('-', 0) == 0;
+        if (name == "--csv" && noSection) {
+            // The four sections are four tables; a spreadsheet opens one.
+            error = "option --csv needs a section, one of: " + querylog::SectionNameList();
             return std::nullopt;
         }
         if (takesValue && !value) {
@@ -90,7 +98,18 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         } else if (name == "--no-timestamps") {
             options.noTimestamps = true;
         } else if (name == "--csv") {
-            options.csv = true;
+            const auto section = querylog::SectionNamed(*value);
+            if (!section) {
+                error =
+                    "unknown section --csv " + *value + ", one of: " + querylog::SectionNameList();
+                return std::nullopt;
+            }
+            if (options.csv && *options.csv != *section) {
+                error = "option --csv takes one section: one table per run";
+                return std::nullopt;
+            }
+            options.csv = section;
+            reportOption = name;
         } else if (name == "--days") {
             const int days = std::atoi(value->c_str());
             if (days <= 0 || value->find_first_not_of("0123456789") != std::string::npos) {
@@ -98,6 +117,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
                 return std::nullopt;
             }
             options.days = days;
+            reportOption = name;
         } else if (name == "--headless" || name == "--lookup" || name == "--report") {
             const Mode mode = name == "--headless" ? Mode::Headless
                               : name == "--lookup" ? Mode::Lookup
@@ -119,6 +139,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         }
     }
     // Help and version win over everything else, as they start nothing.
+    if (!help && !version && !reportOption.empty() && options.mode != Mode::Report) {
+        error = "option " + reportOption + " goes with --report";
+        return std::nullopt;
+    }
     if (help) {
         options.mode = Mode::Help;
     } else if (version) {
@@ -129,7 +153,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
 
 std::string Usage(const std::string& folder) {
     return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE |\n"
-           "                --report [--days N] [--csv]]\n"
+           "                --report [--days N] [--csv SECTION]]\n"
            "\n"
            "Serves price-checker terminals over TCP.\n"
            "\n"
@@ -140,8 +164,12 @@ std::string Usage(const std::string& folder) {
            "                   screens, SIGINT and SIGTERM stop\n"
            "  --lookup CODE    print the answer string of the configured search for CODE\n"
            "  --report         the query log of Consultas.db: codes not found, most asked\n"
-           "                   codes, answers per terminal, answer times; --days N (30)\n"
-           "                   looks back N days, --csv prints CSV\n"
+           "                   codes, answers per terminal, answer times, in the language\n"
+           "                   of [Programa] Linguagem; --days N (30) looks back N days;\n"
+           "                   --csv SECTION prints one section as one CSV table (UTF-8),\n"
+           "                   SECTION one of: " +
+           querylog::SectionNameList() +
+           "\n"
            "\n"
            "Options:\n"
            "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"

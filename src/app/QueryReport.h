@@ -1,7 +1,12 @@
 #pragma once
 
+#include "querylog/QueryReport.h"
+
+#include <optional>
 #include <string>
 
-// plinvard --report [--days N] [--csv]: the report of the query log of folder over the last
-// days, on standard output. Returns the process exit code.
-int RunReport(const std::string& folder, int days, bool csv);
+// plinvard --report [--days N] [--csv SECTION]: the report of the query log of folder over
+// the last days, on standard output, in the language of [Programa] Linguagem. Without a
+// section every section in columns, in the terminal's character set; with one, that
+// section alone as CSV in UTF-8. Returns the process exit code.
+int RunReport(const std::string& folder, int days, std::optional<querylog::ReportSection> csv);

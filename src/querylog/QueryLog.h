@@ -99,10 +99,4 @@ private:
     bool open_ = false;
 };
 
-// The report of plinvard --report over the rows of the last days before now (milliseconds
-// since the epoch): not-found codes, most asked codes, answers per terminal and the 50th
-// and 99th percentile answer time per search system. Plain columns, or CSV. Times are
-// local. An error text starting with "plinvard:" when the log cannot be read.
-std::string Report(const std::string& path, int days, bool csv, std::int64_t now);
-
 } // namespace querylog

@@ -46,9 +46,12 @@ const char* OutcomeText(search::Outcome outcome) {
 } // namespace
 
 TerminalService::TerminalService(std::string folder, QObject* parent)
+    : TerminalService(std::move(folder), StandbyTimer::Clock(), parent) {}
+
+TerminalService::TerminalService(std::string folder, StandbyTimer::Clock clock, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
-      standby_(table_, settings_, screens_, server_) {
+      standby_(table_, settings_, screens_, server_, std::move(clock)) {
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,
@@ -173,6 +176,9 @@ void TerminalService::ReportFileProblems() {
     for (const std::string& problem : screens_.problems()) {
         server_.AppendLog(FromLocal(problem) +
                           " (screen file not read: its values take their defaults)");
+    }
+    for (const std::string& problem : screens_.scheduleProblems()) {
+        server_.AppendLog(problem + " (schedule not understood: the screen is not shown)");
     }
     if (settings_.system() == settings::SearchSystem::Table) {
         search_.table().Check(win1252::toLocalPath(settings_.Tabela));

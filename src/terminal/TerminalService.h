@@ -25,6 +25,8 @@ public:
     // folder: the program's folder, ending with "/". Reads Configuracao.ini once, so
     // that the language code is known before any window exists.
     explicit TerminalService(std::string folder, QObject* parent = nullptr);
+    // clock: the local time the standby screens' schedules are held against (tests set it).
+    TerminalService(std::string folder, StandbyTimer::Clock clock, QObject* parent = nullptr);
     ~TerminalService() override;
 
     const std::string& folder() const { return folder_; }

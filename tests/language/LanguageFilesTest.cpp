@@ -2,6 +2,7 @@
 #include "language/BuiltInLanguages.h"
 #include "platform/ProfileFile.h"
 #include "settings/SettingsKeys.h"
+#include "support/FreePort.h"
 #include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
@@ -25,7 +26,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(language::CreateLanguageFolder(folder.path())); }
 
     void storeLanguage(const std::string& value) const {
-        folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=" + value + "\r\nPorta=0\r\n");
+        folder.write("Configuracao.ini",
+                     "[Programa]\r\nLinguagem=" + value + "\r\nPorta=" + FreePortText() + "\r\n");
     }
     // The stored code as start-up reads it (0 when missing), then its language.
     int load() {

@@ -189,6 +189,38 @@ TEST(ScreenSet, BaseSectionIsReadWithInversionOnlyForNonzeroIntegers) {
     EXPECT_FALSE(set.entry(0).Invertido);
 }
 
+// A standby screen takes the schedule of its [Agenda]; an answer screen is always shown,
+// whatever its file says. Each standby file whose schedule is not understood is named once
+// per read, with the key and value as the file gives them.
+TEST(ScreenSet, StandbyScreensTakeTheirScheduleAndNameTheBrokenOnes) {
+    ScreenFolder folder;
+    const std::string agenda = "[Agenda]\r\nDias=6,7\r\nInicio=07:00\r\nFim=10:00\r\n";
+    folder.write("Nao_Localizado.cfg", "[Arquivo Base]\r\nMSG=[00,X];\r\n" + agenda);
+    folder.write("Tela_Grafica_1.cfg", "[Arquivo Base]\r\nMSG=[00,A];\r\n" + agenda);
+    folder.write("Tela_Grafica_2.cfg", "[Arquivo Base]\r\nMSG=[00,B];\r\n");
+    folder.write("Tela_Grafica_3.cfg", "[Agenda]\r\nDias=s\xE1"
+                                       "b,feriado\r\n");
+    ScreenSet set;
+    set.LoadScreenSet(folder.path(), SettingsOf(9));
+    ASSERT_EQ(set.count(), 5);
+    const QDateTime saturdayMorning(QDate(2026, 12, 5), QTime(8, 0));
+    const QDateTime saturdayNoon(QDate(2026, 12, 5), QTime(12, 0));
+    EXPECT_TRUE(set.entry(0).Agenda.always());
+    EXPECT_TRUE(set.entry(2).Agenda.Shows(saturdayMorning));
+    EXPECT_FALSE(set.entry(2).Agenda.Shows(saturdayNoon));
+    EXPECT_TRUE(set.entry(3).Agenda.always());
+    EXPECT_TRUE(set.entry(4).Agenda.broken());
+    const std::vector<std::string> named{folder.telas("Tela_Grafica_3.cfg") +
+                                         ": [Agenda] Dias=s\xE1"
+                                         "b,feriado"};
+    EXPECT_EQ(set.scheduleProblems(), named);
+    EXPECT_TRUE(set.problems().empty());
+    folder.write("Tela_Grafica_3.cfg", "[Agenda]\r\nDias=sab\r\n");
+    set.ReadScreenFiles();
+    EXPECT_TRUE(set.scheduleProblems().empty()) << "a mended file is named no more";
+    EXPECT_TRUE(set.entry(4).Agenda.Shows(saturdayNoon));
+}
+
 TEST(ScreenSet, FirstLoadWritesTheAnswerScreensOfTheLanguage) {
     ScreenFolder folder;
     ScreenSet set;

@@ -1,6 +1,7 @@
 #include "BitmapDecoder.h"
 #include "Fixtures.h"
 #include "support/ExpectedScreens.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
@@ -16,12 +17,6 @@
 #include <signal.h>
 
 namespace {
-
-quint16 FreePort() {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
 
 struct Outcome {
     int exitCode = -1;
@@ -73,7 +68,7 @@ DisplayDots Decoded(const std::string& command) {
 class AgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = FreePort();
+        port_ = static_cast<quint16>(FreePort());
         std::filesystem::copy_file(PLINVARD_EXE, folder_.file("plinvard"));
         folder_.write("produtos.txt",
                       "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n7892;FEIJAO CARIOCA;799;\r\n");
@@ -82,9 +77,14 @@ protected:
                                               folder_.file("produtos.txt") + "\r\n");
         server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
         ASSERT_TRUE(server_.waitForStarted(20000));
-        // The first log line says the server listens.
-        ASSERT_TRUE(WaitUntil([&] { return server_.canReadLine(); }, 20000));
-        log_ = server_.readAll();
+        // The program folder comes first; a later line says the server listens.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                log_ += server_.readAll();
+                return log_.contains("Listening for terminals on port");
+            },
+            20000))
+            << log_.toStdString();
     }
     void TearDown() override {
         SignalProcess(server_, SIGTERM);

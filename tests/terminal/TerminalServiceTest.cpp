@@ -1,3 +1,4 @@
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
@@ -90,8 +91,9 @@ TEST(TerminalService, LanguageSwitchAndRefreshTellTheLanguage) {
     EXPECT_TRUE(t.service->configLanguagePending());
     EXPECT_EQ(t.service->connectionLog(), std::vector<std::string>{"Restart Application"});
 
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\nLinguagem=11\r\n"
-                                       "[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
+                                           "\r\nLinguagem=11\r\n"
+                                           "[Sistema_Pesquisa]\r\nTipo=2\r\n");
     t.service->RefreshCommand();
     EXPECT_EQ(refreshed.count(), 1);
     ASSERT_EQ(language.count(), 2);
@@ -105,7 +107,8 @@ TEST(TerminalService, LanguageSwitchAndRefreshTellTheLanguage) {
 TEST(TerminalService, BalancaThatCannotServeIsLoggedAndLabelsArePlainCodes) {
     TestService t("", [](TempFolder& f) {
         f.write("produtos.txt", "12345;QUEIJO KG;3990;\r\n2123450049882;ETIQUETA;100;\r\n");
-        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
                                     "Tabela=" +
                                         f.file("produtos.txt") +
                                         "\r\n[Balanca]\r\nAtivo=1\r\nLayout=2CCCCCXPPPPP\r\n");
@@ -123,7 +126,8 @@ TEST(TerminalService, BalancaThatCannotServeIsLoggedAndLabelsArePlainCodes) {
     EXPECT_EQ(logged(), 1) << "the refresh rebuilt the log and told it again once";
 
     // Mended: the same label is read as a label, also by the technician's lookup.
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
+                                           "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
                                        "Tabela=" +
                                            t.folder.file("produtos.txt") +
                                            "\r\n[Balanca]\r\nAtivo=1\r\n");

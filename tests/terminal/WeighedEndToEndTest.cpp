@@ -124,7 +124,7 @@ protected:
             break;
         case System::Relay:
             products.LoadText(TableText());
-            ini = "[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n";
+            ini = "[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + FreePortText() + "\r\n";
             break;
         case System::Web:
             web = std::make_unique<HttpTestServer>(PageOf);
@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(EverySystem, Weighed,
 // The external search program sees the item codes, one after the other: the second only once
 // the first was not found, and none once the terminal has scanned another code.
 TEST(WeighedRelay, AsksTheItemCodesInTurnAndStopsAtTheNextScan) {
-    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n[Balanca]\r\nAtivo=1\r\n"
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + FreePortText() +
+                  "\r\n[Balanca]\r\nAtivo=1\r\n"
                   "Layout=2CCCCCXWWWWWD\r\n[Mensagem]\r\nConsulta=100\r\n");
     ASSERT_TRUE(t.started);
     LoopbackClient program(QStringLiteral("127.0.0.1"), t.service->relayPort());
