@@ -213,7 +213,7 @@ TEST(QueryLogService, WeighedLabelsKeepTheirWeightAndPromotionsAreMarked) {
                                 "7892;CHA;500;;400;2000-01-01;\r\n");
         f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
                                         "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                    "Tabela=" +
+                                        "Tabela=" +
                                         f.file("produtos.txt") +
                                         "\r\n[Balanca]\r\nAtivo=1\r\nLayout=2CCCCCXWWWWWD\r\n");
     });

@@ -109,7 +109,7 @@ TEST(TerminalService, BalancaThatCannotServeIsLoggedAndLabelsArePlainCodes) {
         f.write("produtos.txt", "12345;QUEIJO KG;3990;\r\n2123450049882;ETIQUETA;100;\r\n");
         f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
                                         "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                    "Tabela=" +
+                                        "Tabela=" +
                                         f.file("produtos.txt") +
                                         "\r\n[Balanca]\r\nAtivo=1\r\nLayout=2CCCCCXPPPPP\r\n");
     });
@@ -128,7 +128,7 @@ TEST(TerminalService, BalancaThatCannotServeIsLoggedAndLabelsArePlainCodes) {
     // Mended: the same label is read as a label, also by the technician's lookup.
     t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
                                            "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                       "Tabela=" +
+                                           "Tabela=" +
                                            t.folder.file("produtos.txt") +
                                            "\r\n[Balanca]\r\nAtivo=1\r\n");
     t.service->RefreshCommand();
