@@ -231,4 +231,19 @@ TEST(WeighedRelay, AsksTheItemCodesInTurnAndStopsAtTheNextScan) {
     EXPECT_TRUE(program.received().isEmpty()) << "777 is not asked for a superseded label";
 }
 
+// With no search program connected a label is off line, as any code.
+TEST(WeighedRelay, WithoutAProgramTheLabelIsOffline) {
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + FreePortText() +
+                  "\r\n[Balanca]\r\nAtivo=1\r\n[Mensagem]\r\nConsulta=100\r\n");
+    ASSERT_TRUE(t.started);
+    LoopbackClient terminal(QStringLiteral("127.0.0.73"), t.port());
+    ASSERT_TRUE(terminal.waitFor(29));
+    t.service->StopStandby();
+    Pump(30);
+    terminal.clear();
+    terminal.send("2123450049882\r");
+    const std::string offline = "\x1b[H\x1b[J\r\nPesquisa externa\r\nOff line";
+    EXPECT_EQ(terminal.take(static_cast<int>(offline.size())), offline);
+}
+
 } // namespace
