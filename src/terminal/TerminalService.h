@@ -33,6 +33,8 @@ public:
     const TerminalTable& table() const { return table_; }
     const ScreenSet& screens() const { return screens_; }
     const TerminalServer& server() const { return server_; }
+    // What every terminal was last sent and answered, for the windows and the console.
+    const LiveView& liveView() const { return server_.liveView(); }
     bool standbyActive() const { return standby_.isActive(); }
 
     // The language code in force ([Programa] Linguagem, or the last one chosen).
