@@ -36,7 +36,8 @@ std::array<std::array<Cell, Columns>, Rows> Layout(std::string_view text) {
             if (end < text.size() && text[end] == '[') {
                 ++end;
             }
-            while (end < text.size() && !(text[end] >= '@' && text[end] <= '~' && text[end] != '[')) {
+            while (end < text.size() &&
+                   !(text[end] >= '@' && text[end] <= '~' && text[end] != '[')) {
                 ++end;
             }
             if (end >= text.size()) {
@@ -90,7 +91,8 @@ QImage TextPicture(std::string_view text) {
     painter.setPen(QColor(screens::Black));
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
-            const Cell& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            const Cell& cell =
+                grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
             if (cell.byte == ' ') {
                 continue;
             }
@@ -106,8 +108,8 @@ QImage TextPicture(std::string_view text) {
 QImage Picture(const SlotView& view) {
     switch (view.shows) {
     case Shows::Picture:
-        if (auto picture = screens::DecodeBitmap(
-                std::string_view(view.picture.data(), view.picture.size()))) {
+        if (auto picture =
+                screens::DecodeBitmap(std::string_view(view.picture.data(), view.picture.size()))) {
             return *picture;
         }
         break;

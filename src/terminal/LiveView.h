@@ -21,7 +21,7 @@ enum class Shows {
 
 // One slot as the output channel last served it.
 struct SlotView {
-    std::string address;  // the terminal's address; empty for a slot never taken
+    std::string address; // the terminal's address; empty for a slot never taken
     bool connected = false;
     Shows shows = Shows::Nothing;
     // The last bitmap command, byte for byte as it went on the wire.

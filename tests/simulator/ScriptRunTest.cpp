@@ -82,9 +82,14 @@ protected:
                                               folder_.file("produtos.txt") + "\r\n");
         server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
         ASSERT_TRUE(server_.waitForStarted(20000));
-        // The first log line says the server listens.
-        ASSERT_TRUE(WaitUntil([&] { return server_.canReadLine(); }, 20000));
-        log_ = server_.readAll();
+        // The program folder line comes first; the terminals may connect once a line says
+        // the server listens.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                log_ += server_.readAll();
+                return log_.contains("Listening for terminals");
+            },
+            20000));
     }
     void TearDown() override {
         SignalProcess(server_, SIGTERM);

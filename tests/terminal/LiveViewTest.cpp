@@ -1,8 +1,8 @@
+#include "terminal/LiveView.h"
 #include "screens/BitmapCommand.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 #include "support/TestService.h"
-#include "terminal/LiveView.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -71,18 +71,29 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         SendCase{"ClearEmptiesTheText", {"AB", ClearScreen}, live::Shows::Text, "", 0},
         SendCase{"TextAddsUp", {ClearScreen, "AB", "CD"}, live::Shows::Text, "ABCD", 0},
-        SendCase{"PictureReplacesText", {ClearScreen, "AB", Bitmap('\x11')}, live::Shows::Picture,
-                 "", '\x11'},
-        SendCase{"LaterPictureReplacesEarlier", {Bitmap('\x11'), Bitmap('\x22')},
-                 live::Shows::Picture, "", '\x22'},
-        SendCase{"TextAfterAPictureStartsAfresh", {Bitmap('\x11'), "X"}, live::Shows::Text, "X",
+        SendCase{"PictureReplacesText",
+                 {ClearScreen, "AB", Bitmap('\x11')},
+                 live::Shows::Picture,
+                 "",
                  '\x11'},
+        SendCase{"LaterPictureReplacesEarlier",
+                 {Bitmap('\x11'), Bitmap('\x22')},
+                 live::Shows::Picture,
+                 "",
+                 '\x22'},
+        SendCase{
+            "TextAfterAPictureStartsAfresh", {Bitmap('\x11'), "X"}, live::Shows::Text, "X", '\x11'},
         // One byte short of a picture is no picture: kept as text, cut at the bound.
-        SendCase{"ACutPictureIsNoPicture", {ClearScreen, Bitmap('A').substr(0, 1052)},
-                 live::Shows::Text, Bitmap('A').substr(0, live::MaxTextBytes), 0},
+        SendCase{"ACutPictureIsNoPicture",
+                 {ClearScreen, Bitmap('A').substr(0, 1052)},
+                 live::Shows::Text,
+                 Bitmap('A').substr(0, live::MaxTextBytes),
+                 0},
         SendCase{"TextStopsAtItsBound",
                  {ClearScreen, std::string(200, 'a'), std::string(100, 'b')},
-                 live::Shows::Text, std::string(200, 'a') + std::string(56, 'b'), 0}),
+                 live::Shows::Text,
+                 std::string(200, 'a') + std::string(56, 'b'),
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveView, ConnectionsAndAnswersAreRecordedPerSlot) {
