@@ -66,6 +66,8 @@ public:
     void Flush();
     // Rows not written for a terminal's rate since construction.
     std::uint64_t rowsNotWritten() const { return rowsNotWritten_; }
+    // Rows waiting for the next write.
+    std::size_t pending() const { return waiting_.size(); }
 
 private:
     void fail(const std::string& what);
@@ -91,6 +93,39 @@ private:
     std::function<void(const std::string&)> report_;
     bool open_ = false;
 };
+
+// What the report counts over the rows of the last days before now (milliseconds since
+// the epoch), read once; the command-line report and the web console format it.
+struct ReportTables {
+    struct Count {
+        std::string code;
+        long times = 0;
+        std::int64_t last = 0; // the last time asked, ms since the epoch
+    };
+    struct Times {
+        int system = 0;
+        std::size_t answers = 0;
+        std::int64_t p50 = 0;
+        std::int64_t p99 = 0;
+    };
+    struct Hour {
+        std::int64_t start = 0; // the local hour's start, ms since the epoch
+        long answers = 0;
+        long notFound = 0;
+    };
+    std::vector<Count> notFound;  // most counted first, equal counts by code
+    std::vector<Count> mostAsked; // the same order, at most MostAsked of them
+    std::vector<std::pair<std::string, long>> perTerminal; // by address
+    std::vector<Times> times;                              // by search system
+    std::vector<Hour> perHour; // the hours that have rows, oldest first
+    std::string error;         // why the log could not be read; empty when it was
+    static constexpr std::size_t MostAsked = 20;
+};
+ReportTables ReadReport(const std::string& path, int days, std::int64_t now);
+
+// field as one CSV field: quoted (inner quotes doubled) when it holds a comma, a quote or a
+// line end.
+std::string CsvField(const std::string& field);
 
 // The report of plinvard --report over the rows of the last days before now (milliseconds
 // since the epoch): not-found codes, most asked codes, answers per terminal and the 50th

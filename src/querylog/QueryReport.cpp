@@ -70,17 +70,30 @@ void section(std::string& out, const std::string& title, const Table& rows, bool
     }
 }
 
+// The start of the local hour that ms falls in.
+std::int64_t hourStart(std::int64_t ms) {
+    constexpr std::int64_t HourMs = 3600000;
+    const std::int64_t offset =
+        std::int64_t{QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc()} * 1000;
+    const std::int64_t local = ms + offset;
+    return local - (((local % HourMs) + HourMs) % HourMs) - offset;
+}
+
 } // namespace
 
-std::string Report(const std::string& path, int days, bool csv, std::int64_t now) {
+std::string CsvField(const std::string& field) {
+    return csvField(field);
+}
+
+ReportTables ReadReport(const std::string& path, int days, std::int64_t now) {
     const QString name = QStringLiteral("plinvard-relatorio");
-    std::string out;
-    std::string error;
+    ReportTables out;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(QString::fromStdString(path));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlQuery q(db);
+        std::string& error = out.error;
         if (!db.open() ||
             !q.prepare(QStringLiteral("SELECT codigo, resultado, hora, endereco, sistema, ms FROM "
                                       "consultas WHERE hora >= :desde ORDER BY hora"))) {
@@ -106,10 +119,17 @@ std::string Report(const std::string& path, int days, bool csv, std::int64_t now
             Count& a = asked[code];
             ++a.n;
             a.last = hora;
+            // Rows come in time order, so an hour once passed never comes back.
+            const std::int64_t hour = hourStart(hora);
+            if (out.perHour.empty() || out.perHour.back().start != hour) {
+                out.perHour.push_back({hour, 0, 0});
+            }
+            ++out.perHour.back().answers;
             if (outcome == NotFound) {
                 Count& c = notFound[code];
                 ++c.n;
                 c.last = hora;
+                ++out.perHour.back().notFound;
             }
             ++perTerminal[q.value(3).toString().toStdString()];
             // Offline took no search; a reply nobody asked for last has no time.
@@ -119,42 +139,59 @@ std::string Report(const std::string& path, int days, bool csv, std::int64_t now
         }
         // Most counted first; equal counts by code, so the report is the same every time.
         auto ranked = [](const std::map<std::string, Count>& m) {
-            std::vector<std::pair<std::string, Count>> v(m.begin(), m.end());
+            std::vector<ReportTables::Count> v;
+            for (const auto& [code, c] : m) {
+                v.push_back({code, c.n, c.last});
+            }
             std::stable_sort(v.begin(), v.end(),
-                             [](const auto& x, const auto& y) { return x.second.n > y.second.n; });
+                             [](const auto& x, const auto& y) { return x.times > y.times; });
             return v;
         };
-        Table t{{"codigo", "vezes", "ultima"}};
-        for (const auto& [code, c] : ranked(notFound)) {
-            t.push_back({code, std::to_string(c.n), timeText(c.last)});
-        }
-        section(out, "Codigos nao encontrados", t, csv);
-        t = {{"codigo", "vezes"}};
-        auto top = ranked(asked);
-        top.resize(std::min<std::size_t>(top.size(), 20));
-        for (const auto& [code, c] : top) {
-            t.push_back({code, std::to_string(c.n)});
-        }
-        section(out, "Codigos mais consultados", t, csv);
-        t = {{"terminal", "respostas"}};
-        for (const auto& [address, n] : perTerminal) {
-            t.push_back({address, std::to_string(n)});
-        }
-        section(out, "Respostas por terminal", t, csv);
-        t = {{"sistema", "respostas", "p50_ms", "p99_ms"}};
+        out.notFound = ranked(notFound);
+        out.mostAsked = ranked(asked);
+        out.mostAsked.resize(std::min(out.mostAsked.size(), ReportTables::MostAsked));
+        out.perTerminal.assign(perTerminal.begin(), perTerminal.end());
         for (auto& [system, v] : times) {
             std::sort(v.begin(), v.end());
-            t.push_back({std::to_string(system), std::to_string(v.size()),
-                         std::to_string(percentile(v, 50)), std::to_string(percentile(v, 99))});
+            out.times.push_back({system, v.size(), percentile(v, 50), percentile(v, 99)});
         }
-        section(out, "Tempo de resposta por sistema", t, csv);
         q = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!error.empty()) {
-        return "plinvard: cannot read the query log " + path + ": " + error + "\n";
+    if (!out.error.empty()) {
+        out.perHour.clear();
     }
+    return out;
+}
+
+std::string Report(const std::string& path, int days, bool csv, std::int64_t now) {
+    const ReportTables tables = ReadReport(path, days, now);
+    if (!tables.error.empty()) {
+        return "plinvard: cannot read the query log " + path + ": " + tables.error + "\n";
+    }
+    std::string out;
+    Table t{{"codigo", "vezes", "ultima"}};
+    for (const auto& c : tables.notFound) {
+        t.push_back({c.code, std::to_string(c.times), timeText(c.last)});
+    }
+    section(out, "Codigos nao encontrados", t, csv);
+    t = {{"codigo", "vezes"}};
+    for (const auto& c : tables.mostAsked) {
+        t.push_back({c.code, std::to_string(c.times)});
+    }
+    section(out, "Codigos mais consultados", t, csv);
+    t = {{"terminal", "respostas"}};
+    for (const auto& [address, n] : tables.perTerminal) {
+        t.push_back({address, std::to_string(n)});
+    }
+    section(out, "Respostas por terminal", t, csv);
+    t = {{"sistema", "respostas", "p50_ms", "p99_ms"}};
+    for (const auto& x : tables.times) {
+        t.push_back({std::to_string(x.system), std::to_string(x.answers), std::to_string(x.p50),
+                     std::to_string(x.p99)});
+    }
+    section(out, "Tempo de resposta por sistema", t, csv);
     return out;
 }
 

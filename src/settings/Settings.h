@@ -41,6 +41,11 @@ struct Settings {
     // [Registro]: the query log Consultas.db, kept for RegistroDias days.
     bool RegistroAtivo = settings::keys::RegistroAtivo.fallback != 0;
     int RegistroDias = settings::keys::RegistroDias.fallback;
+    // [Console]: the read-only web console and its metrics.
+    int ConsolePorta = settings::keys::ConsolePorta.fallback;
+    bool ConsoleAtivo = settings::keys::ConsoleAtivo.fallback != 0;
+    std::string ConsolePermitidos = settings::keys::ConsolePermitidos.fallback;
+    std::string ConsoleToken = settings::keys::ConsoleToken.fallback;
     std::string FoundScreenFile = "Localizado.cfg";
     std::string NotFoundScreenFile = "Nao_Localizado.cfg";
 

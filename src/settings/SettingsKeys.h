@@ -58,6 +58,12 @@ inline constexpr TextKey BancoConsulta{
 inline constexpr IntKey BancoTempoLimite{{"Banco_Dados", "TempoLimite"}, 5};
 inline constexpr IntKey RegistroAtivo{{"Registro", "Ativo"}, 1};
 inline constexpr IntKey RegistroDias{{"Registro", "Dias"}, 90};
+// The web console: its port, on (1) or off (0), the addresses served without the token
+// (comma-separated), and the token any other address must give (empty: none is served).
+inline constexpr IntKey ConsolePorta{{"Console", "Porta"}, 8081};
+inline constexpr IntKey ConsoleAtivo{{"Console", "Ativo"}, 1};
+inline constexpr TextKey ConsolePermitidos{{"Console", "Permitidos"}, "127.0.0.1"};
+inline constexpr TextKey ConsoleToken{{"Console", "Token"}, ""};
 } // namespace keys
 
 // The text the settings window offers for a missing key.
