@@ -7,6 +7,7 @@
 # stopped by its process id afterwards; its count of answer screens drawn and taken from
 # the frame cache is printed then. Options after TERMINALS go to load_client (--zipf 1).
 # PLINVARD_FRAME_CACHE=0 in the environment runs the server with the frame cache off.
+# The web console listens on a free port; CONSOLE=0 runs the server with it off.
 # WARMUP=S first runs one terminal for S seconds, unmeasured, so that a large table's index
 # is built before the measured run (until it is, searches scan the file).
 # FLOOD=1 adds one terminal that floods CRs and never reads (load_client --flood 1); the rows
@@ -18,8 +19,8 @@ shift $(($# < 6 ? $# : 6))
 folder=$(mktemp -d)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp "$plinvard" "$folder/plinvard"
-printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n' "$port" "$table" \
-    > "$folder/Configuracao.ini"
+printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n[Console]\r\nPorta=0\r\nAtivo=%s\r\n' \
+    "$port" "$table" "${CONSOLE:-1}" > "$folder/Configuracao.ini"
 QT_QPA_PLATFORM=offscreen "$folder/plinvard" --headless > "$folder/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT

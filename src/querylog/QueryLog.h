@@ -117,8 +117,8 @@ struct ReportTables {
     std::vector<Count> mostAsked; // the same order, at most MostAsked of them
     std::vector<std::pair<std::string, long>> perTerminal; // by address
     std::vector<Times> times;                              // by search system
-    std::vector<Hour> perHour; // the hours that have rows, oldest first
-    std::string error;         // why the log could not be read; empty when it was
+    std::vector<Hour> perHour;                             // the hours that have rows, oldest first
+    std::string error; // why the log could not be read; empty when it was
     static constexpr std::size_t MostAsked = 20;
 };
 ReportTables ReadReport(const std::string& path, int days, std::int64_t now);

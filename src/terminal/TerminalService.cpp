@@ -72,6 +72,7 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
         server_.liveView().Answered(a.slot, a.code, a.milliseconds, now);
         queryLog_.Add({now, a.slot, a.address, a.code, settings::TipoOf(a.system),
                        OutcomeText(a.outcome), a.milliseconds});
+        emit answered(a);
     });
     LoadSettings();
 }

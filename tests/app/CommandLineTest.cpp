@@ -23,7 +23,8 @@ struct Program {
         const std::string copy = folder.file("plinvard");
         std::filesystem::copy_file(PLINVARD_EXE, copy);
         exe = QString::fromStdString(copy);
-        folder.write("Configuracao.ini", ini);
+        // The web console on a free port, never its fixed one.
+        folder.write("Configuracao.ini", ini + "[Console]\r\nPorta=0\r\n");
     }
 };
 

@@ -27,7 +27,9 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     TempFolder folder;
     const std::string exe = folder.file("plinvard");
     std::filesystem::copy_file(PLINVARD_EXE, exe);
-    folder.write("Configuracao.ini", GetParam().ini);
+    // The web console on a free port, never its fixed one.
+    const std::string ini = GetParam().ini + std::string("[Console]\r\nPorta=0\r\n");
+    folder.write("Configuracao.ini", ini);
 
     QProcess run;
     run.start(QString::fromStdString(exe), {"--headless"});
@@ -49,7 +51,7 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     for (const char* file : {"Portugues.ini", "English.ini", "Espanol.ini"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Language/") + file)) << file;
     }
-    EXPECT_EQ(folder.read("Configuracao.ini"), GetParam().ini);
+    EXPECT_EQ(folder.read("Configuracao.ini"), ini);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,7 +82,8 @@ TEST_F(LiveScreens, EachTerminalsScreenFollowsWhatItIsSent) {
     terminal->send("7891\r");
     const std::string found = terminal->take(Screen);
     EXPECT_TRUE(WaitUntil([&] { return tile->picture() == Decoded(found); }));
-    EXPECT_TRUE(tile->answerText().startsWith("\xc3\x9altimo c\xc3\xb3" "digo: 7891  "))
+    EXPECT_TRUE(tile->answerText().startsWith("\xc3\x9altimo c\xc3\xb3"
+                                              "digo: 7891  "))
         << tile->answerText().toStdString();
     EXPECT_TRUE(tile->answerText().contains(" ms  ")) << tile->answerText().toStdString();
 

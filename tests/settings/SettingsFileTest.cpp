@@ -210,11 +210,10 @@ TEST(SaveSettings, ConsoleKeysAndAFileWithItsTokenKeptOwnerOnly) {
     folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n"
                                      "[Console]\r\nPorta=9090\r\nAtivo=0\r\n"
                                      "Permitidos=10.0.0.5, 127.0.0.1\r\nToken=abc123\r\n");
-    std::filesystem::permissions(folder.file("Configuracao.ini"),
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_read |
-                                     std::filesystem::perms::others_read);
+    std::filesystem::permissions(
+        folder.file("Configuracao.ini"),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+            std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     const Settings s = settings::LoadSettings(folder.path());
     EXPECT_EQ(s.ConsolePorta, 9090);
     EXPECT_FALSE(s.ConsoleAtivo);

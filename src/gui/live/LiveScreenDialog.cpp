@@ -24,12 +24,11 @@ LiveScreenDialog::LiveScreenDialog(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void LiveScreenDialog::setScreen(const QImage& picture, const QString& title,
-                                 const QString& state, const QString& answer) {
+void LiveScreenDialog::setScreen(const QImage& picture, const QString& title, const QString& state,
+                                 const QString& answer) {
     setWindowTitle(title);
-    imTela->setPixmap(QPixmap::fromImage(
-        picture.scaled(ScreenWidth * Scale, ScreenHeight * Scale, Qt::IgnoreAspectRatio,
-                       Qt::FastTransformation)));
+    imTela->setPixmap(QPixmap::fromImage(picture.scaled(
+        ScreenWidth * Scale, ScreenHeight * Scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     state_->setText(answer.isEmpty() ? state : state + QStringLiteral("\n") + answer);
 }
 

@@ -7,12 +7,12 @@
 #include "terminal/LiveView.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using gui::design;
 
@@ -21,8 +21,8 @@ LiveScreensPanel::LiveScreensPanel(const LiveView& view, QWidget* parent)
     setObjectName(QStringLiteral("LiveScreens"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    lbTerminaisAoVivo =
-        new QLabel(design("A tela de cada terminal, ao vivo. Clique duas vezes para ampliar."), this);
+    lbTerminaisAoVivo = new QLabel(
+        design("A tela de cada terminal, ao vivo. Clique duas vezes para ampliar."), this);
     lbTerminaisAoVivo->setObjectName(QStringLiteral("lbTerminaisAoVivo"));
     lbTerminaisAoVivo->setWordWrap(true);
     layout->addWidget(lbTerminaisAoVivo);
@@ -37,7 +37,8 @@ LiveScreensPanel::LiveScreensPanel(const LiveView& view, QWidget* parent)
     };
     lbConectado = word("lbConectado", "Conectado");
     lbDesconectado = word("lbDesconectado", "Desconectado");
-    lbUltimoCodigo = word("lbUltimoCodigo", "\xdaltimo c\xf3" "digo");
+    lbUltimoCodigo = word("lbUltimoCodigo", "\xdaltimo c\xf3"
+                                            "digo");
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("sbTerminais"));
