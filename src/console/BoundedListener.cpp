@@ -3,8 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-BoundedListener::BoundedListener(QObject* parent) : QTcpServer(parent) {
-    setMaxPendingConnections(MaxConnections);
+BoundedListener::BoundedListener(Limits limits, QObject* parent)
+    : QTcpServer(parent), limits_(limits) {
+    setMaxPendingConnections(limits_.maxConnections);
 }
 
 void BoundedListener::incomingConnection(qintptr descriptor) {
@@ -13,7 +14,7 @@ void BoundedListener::incomingConnection(qintptr descriptor) {
         delete socket;
         return;
     }
-    if (open_ >= MaxConnections) {
+    if (open_ >= limits_.maxConnections) {
         ++closed_;
         socket->abort();
         socket->deleteLater();
@@ -29,15 +30,16 @@ void BoundedListener::incomingConnection(qintptr descriptor) {
     };
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
-    idle->setInterval(IdleMs);
+    idle->setInterval(limits_.idleMs);
     connect(idle, &QTimer::timeout, socket, drop);
     idle->start();
-    QTimer::singleShot(MaxLifetimeMs, socket, drop);
+    QTimer::singleShot(limits_.maxLifetimeMs, socket, drop);
     // Connected before the HTTP server's own handler, so it sees each block of bytes first.
     auto received = std::make_shared<qint64>(0);
-    connect(socket, &QTcpSocket::readyRead, socket, [socket, idle, received, drop] {
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, received, drop] {
         *received += socket->bytesAvailable();
-        if (*received > MaxConnectionBytes || socket->bytesToWrite() > MaxPendingBytes) {
+        if (*received > limits_.maxConnectionBytes ||
+            socket->bytesToWrite() > limits_.maxPendingBytes) {
             drop();
             return;
         }

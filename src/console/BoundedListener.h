@@ -17,7 +17,16 @@ public:
     static constexpr int IdleMs = 10 * 1000;
     static constexpr int MaxLifetimeMs = 60 * 1000;
 
-    explicit BoundedListener(QObject* parent = nullptr);
+    // The bounds in force; tests choose smaller ones.
+    struct Limits {
+        int maxConnections = MaxConnections;
+        qint64 maxConnectionBytes = MaxConnectionBytes;
+        qint64 maxPendingBytes = MaxPendingBytes;
+        int idleMs = IdleMs;
+        int maxLifetimeMs = MaxLifetimeMs;
+    };
+
+    explicit BoundedListener(Limits limits, QObject* parent = nullptr);
 
     int openConnections() const { return open_; }
     // Connections closed for a bound since construction.
@@ -27,6 +36,7 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    Limits limits_;
     int open_ = 0;
     std::uint64_t closed_ = 0;
 };

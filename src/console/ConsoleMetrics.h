@@ -12,8 +12,8 @@
 class ConsoleMetrics {
 public:
     // Upper bounds of the answer-time buckets, in milliseconds (exposed in seconds).
-    static constexpr std::array<int, 12> BucketsMs{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000,
-                                                   5000};
+    static constexpr std::array<int, 12> BucketsMs{1,   2,   5,   10,   20,   50,
+                                                   100, 200, 500, 1000, 2000, 5000};
 
     // One answer; milliseconds below 0 (not known) is counted but not timed.
     void Answered(settings::SearchSystem system, search::Outcome outcome,

@@ -41,7 +41,9 @@ Reply resource(const char* name, const char* type) {
 }
 
 Reply json(const QJsonObject& object) {
-    return {Status::Ok, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact),
+    return {Status::Ok,
+            "application/json",
+            QJsonDocument(object).toJson(QJsonDocument::Compact),
             {{"Cache-Control", "no-store"}}};
 }
 
@@ -87,6 +89,12 @@ quint16 WebConsole::listeningPort() const {
     return isListening() ? listener_->serverPort() : 0;
 }
 
+void WebConsole::setListenerLimits(const BoundedListener::Limits& limits) {
+    limits_ = limits;
+    close();
+    Apply();
+}
+
 void WebConsole::close() {
     http_.reset();
     listener_ = nullptr;
@@ -115,7 +123,7 @@ void WebConsole::Apply() {
     }
     http_ = std::make_unique<ConsoleHttpServer>(
         [this](const QHttpServerRequest& request) { return handle(request); });
-    listener_ = new BoundedListener(http_.get());
+    listener_ = new BoundedListener(limits_, http_.get());
     if (!listener_->listen(QHostAddress::Any, static_cast<quint16>(port_))) {
         service_.AppendLog("Console: cannot listen on port " + std::to_string(port_) + ": " +
                            win1252::fromUnicode(listener_->errorString()));
@@ -216,8 +224,7 @@ Reply WebConsole::statusJson() {
             {QStringLiteral("connected"), s.connected},
             {QStringLiteral("code"), fromWin1252(s.code)},
             {QStringLiteral("answerMs"), static_cast<qint64>(s.answerMs)},
-            {QStringLiteral("answeredAt"),
-             s.code.empty() ? QString() : timeText(s.answeredAt)},
+            {QStringLiteral("answeredAt"), s.code.empty() ? QString() : timeText(s.answeredAt)},
             {QStringLiteral("changes"), static_cast<qint64>(s.changes)},
         });
     }
@@ -331,8 +338,8 @@ Reply WebConsole::reportCsv(int days, const QString& table) {
                    std::to_string(c.times) + "," + timeText(c.last).toStdString() + "\r\n";
         }
     }
-    const QByteArray name = "consultas-" + table.toLatin1() + "-" + QByteArray::number(days) +
-                            "d.csv";
+    const QByteArray name =
+        "consultas-" + table.toLatin1() + "-" + QByteArray::number(days) + "d.csv";
     return {Status::Ok,
             "text/csv; charset=utf-8",
             QByteArray::fromStdString(csv),

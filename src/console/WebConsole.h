@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/BoundedListener.h"
 #include "console/ConsoleHttpServer.h"
 #include "console/ConsoleMetrics.h"
 
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-class BoundedListener;
 class QHttpServerRequest;
 class TerminalService;
 
@@ -52,6 +52,8 @@ public:
     bool isListening() const;
     quint16 listeningPort() const;
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Tests: smaller bounds per connection; the listener opens again with them.
+    void setListenerLimits(const BoundedListener::Limits& limits);
     const ConsoleMetrics& metrics() const { return metrics_; }
 
 private:
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<ConsoleHttpServer> http_;
     BoundedListener* listener_ = nullptr; // owned by http_
     int port_ = 0;
+    BoundedListener::Limits limits_;
     std::vector<QHostAddress> allowed_;
     std::string token_;
     std::uint64_t refused_ = 0;
