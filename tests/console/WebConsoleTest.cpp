@@ -1,5 +1,5 @@
-#include "console/ConsoleAccess.h"
 #include "console/WebConsole.h"
+#include "console/ConsoleAccess.h"
 #include "screens/BitmapCommand.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
@@ -112,20 +112,20 @@ TEST_P(Access, OutsidePermitidosOnlyWithTheToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Access,
-    ::testing::Values(
-        AccessCase{"AllowedAddress", "127.0.0.1", "/api/status", "", 200},
-        AccessCase{"OtherAddress", "127.0.0.2", "/api/status", "", 403},
-        AccessCase{"OtherAddressEveryPath", "127.0.0.2", "/", "", 403},
-        AccessCase{"OtherAddressMetrics", "127.0.0.2", "/metrics", "", 403},
-        AccessCase{"OtherAddressUnknownPath", "127.0.0.2", "/nothing", "", 403},
-        AccessCase{"BearerToken", "127.0.0.2", "/api/status", "Authorization: Bearer " + Token + "\r\n",
-                   200},
-        AccessCase{"QueryToken", "127.0.0.2", "/metrics?token=" + Token, "", 200},
-        AccessCase{"WrongToken", "127.0.0.2", "/api/status?token=k7-Zq8", "", 403},
-        AccessCase{"TokenPrefix", "127.0.0.2", "/api/status?token=k7-Zq", "", 403},
-        AccessCase{"TokenLonger", "127.0.0.2", "/api/status?token=" + Token + "9", "", 403},
-        AccessCase{"OtherScheme", "127.0.0.2", "/api/status", "Authorization: Basic " + Token + "\r\n",
-                   403}),
+    ::testing::Values(AccessCase{"AllowedAddress", "127.0.0.1", "/api/status", "", 200},
+                      AccessCase{"OtherAddress", "127.0.0.2", "/api/status", "", 403},
+                      AccessCase{"OtherAddressEveryPath", "127.0.0.2", "/", "", 403},
+                      AccessCase{"OtherAddressMetrics", "127.0.0.2", "/metrics", "", 403},
+                      AccessCase{"OtherAddressUnknownPath", "127.0.0.2", "/nothing", "", 403},
+                      AccessCase{"BearerToken", "127.0.0.2", "/api/status",
+                                 "Authorization: Bearer " + Token + "\r\n", 200},
+                      AccessCase{"QueryToken", "127.0.0.2", "/metrics?token=" + Token, "", 200},
+                      AccessCase{"WrongToken", "127.0.0.2", "/api/status?token=k7-Zq8", "", 403},
+                      AccessCase{"TokenPrefix", "127.0.0.2", "/api/status?token=k7-Zq", "", 403},
+                      AccessCase{"TokenLonger", "127.0.0.2", "/api/status?token=" + Token + "9", "",
+                                 403},
+                      AccessCase{"OtherScheme", "127.0.0.2", "/api/status",
+                                 "Authorization: Basic " + Token + "\r\n", 403}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleAccess, TokensAndAddresses) {
@@ -147,10 +147,10 @@ TEST(ConsoleAccessNoToken, AnEmptyTokenLetsNoOtherAddressIn) {
     WebConsole console(*t.service, {});
     ASSERT_TRUE(console.isListening());
     EXPECT_EQ(Request(console.listeningPort(), "/api/status?token=", "127.0.0.2").status, 403);
-    EXPECT_EQ(
-        Request(console.listeningPort(), "/api/status", "127.0.0.2", "GET", "Authorization: Bearer \r\n")
-            .status,
-        403);
+    EXPECT_EQ(Request(console.listeningPort(), "/api/status", "127.0.0.2", "GET",
+                      "Authorization: Bearer \r\n")
+                  .status,
+              403);
     EXPECT_EQ(Request(console.listeningPort(), "/api/status", "127.0.0.3").status, 200)
         << "a second allowed address";
 }
@@ -182,8 +182,8 @@ TEST_F(ConsoleTest, NoRequestChangesAFile) {
     const Settings settings = t.service->settings();
     for (const std::string path :
          {"/", "/report", "/console.js", "/report.js", "/console.css", "/api/status",
-          "/screen/00.png", "/api/report?days=3", "/report.csv?table=notfound&days=3",
-          "/metrics", "/Configuracao.ini", "/../Configuracao.ini"}) {
+          "/screen/00.png", "/api/report?days=3", "/report.csv?table=notfound&days=3", "/metrics",
+          "/Configuracao.ini", "/../Configuracao.ini"}) {
         for (const std::string method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
             const std::string body = method == "GET" ? "" : "[Console]\r\nAtivo=0\r\n";
             const Response r =
@@ -227,7 +227,8 @@ TEST_F(ConsoleTest, StatusScreenAndReportFollowATerminal) {
     const Response status = Request(port(), "/api/status");
     ASSERT_EQ(status.status, 200);
     EXPECT_EQ(Header(status, "content-type"), "application/json");
-    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(status.body)).object();
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(status.body)).object();
     EXPECT_EQ(json["status"].toString(), "Listening on port 1, test");
     const QJsonArray terminals = json["terminals"].toArray();
     ASSERT_EQ(terminals.size(), 1);
@@ -238,7 +239,8 @@ TEST_F(ConsoleTest, StatusScreenAndReportFollowATerminal) {
     EXPECT_GE(slot["answerMs"].toInt(-1), 0);
     EXPECT_TRUE(json["log"].toArray().contains(QStringLiteral("00 - 127.0.0.21")));
 
-    const Response png = Request(port(), "/screen/00.png?v=" + std::to_string(slot["changes"].toInt()));
+    const Response png =
+        Request(port(), "/screen/00.png?v=" + std::to_string(slot["changes"].toInt()));
     ASSERT_EQ(png.status, 200);
     EXPECT_EQ(Header(png, "content-type"), "image/png");
     const QImage shown = QImage::fromData(QByteArray::fromStdString(png.body), "PNG");
@@ -272,8 +274,8 @@ TEST_F(ConsoleTest, MetricsCountAnswersByOutcome) {
         terminal->take(Screen);
     }
     ASSERT_TRUE(WaitUntil([&] {
-        return console.metrics().answers(settings::SearchSystem::Table, search::Outcome::NotFound) ==
-               2;
+        return console.metrics().answers(settings::SearchSystem::Table,
+                                         search::Outcome::NotFound) == 2;
     }));
     const Response metrics = Request(port(), "/metrics");
     ASSERT_EQ(metrics.status, 200);
@@ -356,8 +358,9 @@ TEST(ConsoleSettings, OffClosesItAndAReloadOpensIt) {
     TestService t("[Sistema_Pesquisa]\r\nTipo=2\r\n[Console]\r\nPorta=0\r\nAtivo=0\r\n");
     WebConsole console(*t.service, {});
     EXPECT_FALSE(console.isListening());
-    t.folder.write("Configuracao.ini",
-                   "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n[Console]\r\nPorta=0\r\n");
+    t.folder.write(
+        "Configuracao.ini",
+        "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n[Console]\r\nPorta=0\r\n");
     t.service->Refresh();
     EXPECT_TRUE(console.isListening());
     EXPECT_EQ(Request(console.listeningPort(), "/api/status").status, 200);

@@ -71,6 +71,9 @@ function chart(report) {
   const days = Math.round(hours / 24);
   for (let d = 0; d <= days; d += Math.max(1, Math.ceil(days / 10))) {
     const x = left + d * 24 * step;
+    if (x + 70 > width) {
+      break; // no room for a whole date
+    }
     const label = new Date(first + d * 24 * hourMs).toLocaleDateString();
     box.append(svg("text", { x, y: height - 5 }, label));
   }
