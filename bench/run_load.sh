@@ -7,7 +7,9 @@
 # stopped by its process id afterwards; its count of answer screens drawn and taken from
 # the frame cache is printed then. Options after TERMINALS go to load_client (--zipf 1).
 # PLINVARD_FRAME_CACHE=0 in the environment runs the server with the frame cache off.
-# The web console listens on a free port; CONSOLE=0 runs the server with it off.
+# The web console listens on a free port; CONSOLE=0 runs the server with it off. CONSOLE_POLL=1
+# reads it during the measured run as its page does (bench/console_poll.py), and METRICS=1
+# prints its /metrics text after the run.
 # WARMUP=S first runs one terminal for S seconds, unmeasured, so that a large table's index
 # is built before the measured run (until it is, searches scan the file).
 # FLOOD=1 adds one terminal that floods CRs and never reads (load_client --flood 1); the rows
@@ -32,9 +34,22 @@ done
 if [ "${WARMUP:-0}" -gt 0 ]; then
     "$client" --codes "$codes" --terminals 1 --seconds "$WARMUP" --port "$port" > /dev/null
 fi
+console=$(grep -o 'Console: listening on port [0-9]*' "$folder/server.log" | grep -o '[0-9]*$' || true)
+poller=
+if [ "${CONSOLE_POLL:-0}" = 1 ] && [ -n "$console" ]; then
+    python3 "$(dirname "$0")/console_poll.py" "$console" "$seconds" &
+    poller=$!
+fi
 status=0
 "$client" --codes "$codes" --terminals "$terminals" --seconds "$seconds" --port "$port" \
     --pid "$server" --flood "${FLOOD:-0}" "$@" || status=$?
+if [ -n "$poller" ]; then
+    wait "$poller" || true
+fi
+if [ "${METRICS:-0}" = 1 ] && [ -n "$console" ]; then
+    python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' \
+        "http://127.0.0.1:$console/metrics"
+fi
 kill "$server"
 wait "$server" || true
 grep -o 'Answer screens:.*' "$folder/server.log" || true

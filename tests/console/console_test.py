@@ -25,10 +25,16 @@ HEADER = b"\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1024"
 TRAILER = b"\x1b[4i"
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def free_ports(count):
+    """count distinct free ports: every socket is held until all are chosen."""
+    sockets = [socket.socket() for _ in range(count)]
+    try:
+        for s in sockets:
+            s.bind(("127.0.0.1", 0))
+        return [s.getsockname()[1] for s in sockets]
+    finally:
+        for s in sockets:
+            s.close()
 
 
 def dots(command):
@@ -41,8 +47,7 @@ def dots(command):
 class Server:
     def __init__(self, plinvard):
         self.folder = tempfile.mkdtemp(prefix="plinvard-console-")
-        self.port = free_port()
-        self.console = free_port()
+        self.port, self.console = free_ports(2)
         exe = os.path.join(self.folder, "plinvard")
         shutil.copy(plinvard, exe)
         table = os.path.join(self.folder, "produtos.txt")
@@ -134,16 +139,16 @@ def metrics(server):
     print("metrics: %d families parsed" % len(families))
 
 
-def browser(server):
+def browser_missing():
     missing = [p for p in ("chromium", "chromedriver") if shutil.which(p) is None]
     try:
         import selenium  # noqa: F401
     except ImportError:
         missing.append("python3-selenium")
-    if missing:
-        print("SKIPPED: the browser test needs %s (Debian packages chromium, chromium-driver, "
-              "python3-selenium; scripts/install-deps.sh installs them)" % ", ".join(missing))
-        return SKIP
+    return missing
+
+
+def browser(server):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
@@ -222,6 +227,11 @@ def browser(server):
 
 def main():
     plinvard, mode = sys.argv[1], sys.argv[2]
+    if mode == "browser" and browser_missing():
+        print("SKIPPED: the browser test needs %s (Debian packages chromium, chromium-driver, "
+              "python3-selenium; scripts/install-deps.sh installs them)"
+              % ", ".join(browser_missing()))
+        return SKIP
     server = Server(plinvard)
     try:
         return metrics(server) or 0 if mode == "metrics" else browser(server)
