@@ -319,15 +319,17 @@ TEST_F(ConsoleTest, ConnectionsPastTheBoundAreClosedAtOnce) {
 }
 
 TEST_F(ConsoleTest, APeerSendingTooMuchOrTooSlowlyIsCutOff) {
-    BoundedListener::Limits limits;
-    limits.maxConnectionBytes = 4096;
-    limits.idleMs = 300;
-    console.setListenerLimits(limits);
+    BoundedListener::Limits bytes;
+    bytes.maxConnectionBytes = 4096; // the idle time stays at its 10 s
+    console.setListenerLimits(bytes);
     LoopbackClient endless(QStringLiteral("127.0.0.1"), port());
     endless.send("GET / HTTP/1.1\r\nX-Filler: " + std::string(8192, 'a'));
-    EXPECT_TRUE(endless.waitDisconnected(2000));
+    EXPECT_TRUE(endless.waitDisconnected(2000)) << "cut at the bound, long before idle";
     EXPECT_TRUE(endless.received().isEmpty()) << "no answer to a request past the bound";
 
+    BoundedListener::Limits idle;
+    idle.idleMs = 300;
+    console.setListenerLimits(idle);
     LoopbackClient slow(QStringLiteral("127.0.0.1"), port());
     slow.send("GET / HTTP/1.1\r\n");
     EXPECT_TRUE(slow.waitDisconnected(2000)) << "idle past its time";
