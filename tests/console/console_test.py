@@ -4,13 +4,13 @@
     console_test.py PLINVARD metrics   the /metrics text parsed as Prometheus exposition
     console_test.py PLINVARD browser   headless chromium loads the live page and the report
 
-The server runs from a temporary folder on free ports; a terminal connects from 127.0.0.5
+The server runs from a temporary folder on free ports that it chooses; a terminal connects from 127.0.0.5
 and scans codes. The browser check exits 77 (a skip for ctest) with a message saying what
 is missing when chromium, chromedriver or python3-selenium is not installed. With
 PLINVARD_SCREENSHOTS naming a folder, the browser's screenshots are saved there.
 """
-import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -25,18 +25,6 @@ HEADER = b"\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1024"
 TRAILER = b"\x1b[4i"
 
 
-def free_ports(count):
-    """count distinct free ports: every socket is held until all are chosen."""
-    sockets = [socket.socket() for _ in range(count)]
-    try:
-        for s in sockets:
-            s.bind(("127.0.0.1", 0))
-        return [s.getsockname()[1] for s in sockets]
-    finally:
-        for s in sockets:
-            s.close()
-
-
 def dots(command):
     """The 128x64 dots of a bitmap command as rows of 0 and 1 (1: a dark dot)."""
     assert len(command) == SCREEN and command.startswith(HEADER) and command.endswith(TRAILER)
@@ -47,16 +35,17 @@ def dots(command):
 class Server:
     def __init__(self, plinvard):
         self.folder = tempfile.mkdtemp(prefix="plinvard-console-")
-        self.port, self.console = free_ports(2)
         exe = os.path.join(self.folder, "plinvard")
         shutil.copy(plinvard, exe)
         table = os.path.join(self.folder, "produtos.txt")
         with open(table, "wb") as f:
             f.write(b"7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n")
         with open(os.path.join(self.folder, "Configuracao.ini"), "wb") as f:
-            f.write(("[Programa]\r\nPorta=%d\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n"
-                     "[Mensagem]\r\nConsulta=600\r\nStandby=600\r\n[Console]\r\nPorta=%d\r\n"
-                     % (self.port, table, self.console)).encode())
+            # Port 0 for both: the server takes free ones and names them in its log, so no
+            # other program can take them between a choice here and its listen.
+            f.write(("[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n"
+                     "[Mensagem]\r\nConsulta=600\r\nStandby=600\r\n[Console]\r\nPorta=0\r\n"
+                     % table).encode())
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         self.process = subprocess.Popen([exe, "--headless"], cwd=self.folder, env=env,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -67,8 +56,12 @@ class Server:
             if not line or time.time() > deadline:
                 raise SystemExit("plinvard did not start:\n" + out.decode(errors="replace"))
             out += line
-        if b"Console: listening on port %d" % self.console not in out:
+        console = re.search(rb"Console: listening on port (\d+)", out)
+        terminals = re.search(rb"Listening for terminals on port (\d+)", out)
+        if not console:
             raise SystemExit("the console did not start:\n" + out.decode(errors="replace"))
+        self.console = int(console.group(1))
+        self.port = int(terminals.group(1))
 
     def url(self, path):
         return "http://127.0.0.1:%d%s" % (self.console, path)
