@@ -27,8 +27,8 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     TempFolder folder;
     const std::string exe = folder.file("plinvard");
     std::filesystem::copy_file(PLINVARD_EXE, exe);
-    // The web console on a free port, never its fixed one.
-    const std::string ini = GetParam().ini + std::string("[Console]\r\nPorta=0\r\n");
+    // The web console off: never on its fixed port, and no port more taken by a test.
+    const std::string ini = GetParam().ini + std::string("[Console]\r\nAtivo=0\r\n");
     folder.write("Configuracao.ini", ini);
 
     QProcess run;

@@ -274,7 +274,7 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
     const quint16 port = probe.serverPort();
     probe.close();
     program.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
-                                          "\r\n[Console]\r\nPorta=0\r\n" +
+                                          "\r\n[Console]\r\nAtivo=0\r\n" +
                                           DatabaseIni(db.file("loja.db")));
     // The program's folder is the one it runs from.
     const QString exe = QString::fromStdString(program.file("plinvard"));

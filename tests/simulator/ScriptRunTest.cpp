@@ -73,24 +73,31 @@ DisplayDots Decoded(const std::string& command) {
 class AgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = FreePort();
         std::filesystem::copy_file(PLINVARD_EXE, folder_.file("plinvard"));
         folder_.write("produtos.txt",
                       "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n7892;FEIJAO CARIOCA;799;\r\n");
-        folder_.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(port_) +
-                                              "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
-                                              folder_.file("produtos.txt") +
-                                              "\r\n[Console]\r\nPorta=0\r\n");
+        // Port 0: the server takes a free port and names it, so that no other test can take
+        // it between a choice here and the server's listen.
+        folder_.write("Configuracao.ini",
+                      "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                      "Tabela=" +
+                          folder_.file("produtos.txt") + "\r\n[Console]\r\nAtivo=0\r\n");
         server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
         ASSERT_TRUE(server_.waitForStarted(20000));
         // The program folder line comes first; the terminals may connect once a line says
-        // the server listens.
+        // the server listens, and on which port.
+        const QByteArray listening = "Listening for terminals on port ";
         ASSERT_TRUE(WaitUntil(
             [&] {
                 log_ += server_.readAll();
-                return log_.contains("Listening for terminals");
+                return log_.contains(listening + "") &&
+                       log_.indexOf('\n', log_.indexOf(listening)) > 0;
             },
-            20000));
+            20000))
+            << log_.toStdString() << server_.readAllStandardError().toStdString();
+        const qsizetype at = log_.indexOf(listening) + listening.size();
+        port_ = static_cast<quint16>(log_.mid(at, log_.indexOf('\n', at) - at).trimmed().toUInt());
+        ASSERT_NE(port_, 0) << log_.toStdString();
     }
     void TearDown() override {
         SignalProcess(server_, SIGTERM);
