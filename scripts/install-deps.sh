@@ -20,6 +20,8 @@ packages=(
   dpkg-dev file systemd libsystemd-dev
   lintian systemd-container
   libqt6sql6-sqlite libqt6sql6-psql postgresql libsqlite3-dev libpq-dev
+  qt6-httpserver-dev qt6-websockets-dev
+  chromium chromium-driver python3-selenium python3-prometheus-client
 )
 for extra in "$@"; do
   case "$extra" in

@@ -67,6 +67,7 @@ echo "  files: ok ($(grep -vc '/$' <<<"$files") files)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6core6 libqt6gui6 libqt6network6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libc6 \
+  libqt6httpserver6 \
   libsystemd0 fonts-liberation2; do
   grep -q "\b$d\b" <<<"$depends" || fail "Depends lacks $d: $depends"
 done

@@ -3,6 +3,7 @@
 #include "app/ExitCode.h"
 #include "app/LogLine.h"
 #include "app/ServiceStatus.h"
+#include "console/WebConsole.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "terminal/TerminalService.h"
@@ -167,6 +168,8 @@ int Run(const std::string& folder, bool timestamps) {
         printError(QStringLiteral("cannot start: %1").arg(QString::fromLocal8Bit(error.what())));
         return exitcode::Folder;
     }
+    // The console after the start, so that its line follows the start's notices.
+    WebConsole console(service, [&service] { return servicestatus::Current(service); });
     announce(service);
     const int code = QCoreApplication::exec();
     servicestatus::Notify(QStringLiteral("STOPPING=1"));

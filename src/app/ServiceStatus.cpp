@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "platform/Win1252.h"
+#include "terminal/TerminalService.h"
 #include "terminal/TerminalTable.h"
 
 #include <cstdlib>
@@ -102,6 +103,13 @@ bool UnderServiceManager() {
 
 void Notify(const QString& state) {
     sd_notify(0, state.toUtf8().constData());
+}
+
+QString Current(const TerminalService& service) {
+    if (service.server().isListening()) {
+        return Listening(service.server().listeningPort(), service.settings());
+    }
+    return NotListening(service.settings(), service.folder(), UnderServiceManager(), ::getpid());
 }
 
 } // namespace servicestatus

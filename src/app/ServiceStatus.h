@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class TerminalService;
+
 // What the headless service tells the service manager (systemd's sd_notify: READY=1 once
 // the terminal port listens or the service has decided not to, STATUS= for
 // `systemctl status`) and its own log, in the same words.
@@ -26,6 +28,10 @@ QString NotListening(const Settings& settings, const std::string& folder, bool u
 // read, or is larger than MaxCountedBytes (counting takes a moment per 100 MB).
 inline constexpr std::int64_t MaxCountedBytes = std::int64_t{256} << 20;
 std::int64_t CountTableLines(const std::string& path);
+
+// The status line of service as it stands: Listening while the terminal port listens,
+// else NotListening.
+QString Current(const TerminalService& service);
 
 // Whether a service manager waits for our notifications (NOTIFY_SOCKET is set).
 bool UnderServiceManager();

@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/DisplayGuard.h"
 #include "app/ExitCode.h"
+#include "app/ServiceStatus.h"
+#include "console/WebConsole.h"
 #include "gui/PrincipalImages.h"
 #include "gui/TfmPrincipal.h"
 #include "gui/TfmSplash.h"
@@ -34,6 +36,7 @@ int RunWindowed(int argc, char** argv, const std::string& folder) {
     // into the tray must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     TerminalService service(folder);
+    WebConsole console(service, [&service] { return servicestatus::Current(service); });
     TfmSplash splash(service);
     splash.show();
     return QApplication::exec();

@@ -6,6 +6,7 @@
 #include "gui/QtTranslations.h"
 #include "gui/WidgetText.h"
 #include "gui/configuration/TfmConfiguracao.h"
+#include "gui/live/LiveScreensPanel.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
 #include "platform/DesktopPrograms.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,14 +62,31 @@ TfmPrincipal::TfmPrincipal(TerminalService& service, QWidget* parent)
     layout->setSpacing(0);
     buildLanguageList();
     layout->addWidget(Panel1);
-    mmConexoes = new QPlainTextEdit(central);
+    pcPrincipal = new QTabWidget(central);
+    pcPrincipal->setObjectName(QStringLiteral("pcPrincipal"));
+    pcPrincipal->setDocumentMode(true);
+    tsConexoes = new QWidget(pcPrincipal);
+    tsConexoes->setObjectName(QStringLiteral("tsConexoes"));
+    auto* logLayout = new QVBoxLayout(tsConexoes);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    mmConexoes = new QPlainTextEdit(tsConexoes);
     mmConexoes->setObjectName(QStringLiteral("mmConexoes"));
     mmConexoes->setReadOnly(true);
     QFont logFont = mmConexoes->font();
     logFont.setPixelSize(16);
     logFont.setBold(true);
     mmConexoes->setFont(logFont);
-    layout->addWidget(mmConexoes);
+    logLayout->addWidget(mmConexoes);
+    pcPrincipal->addTab(tsConexoes, design("Conex\xf5"
+                                           "es"));
+    tsTerminais = new QWidget(pcPrincipal);
+    tsTerminais->setObjectName(QStringLiteral("tsTerminais"));
+    auto* liveLayout = new QVBoxLayout(tsTerminais);
+    liveLayout->setContentsMargins(0, 0, 0, 0);
+    LiveScreens = new LiveScreensPanel(service_.liveView(), tsTerminais);
+    liveLayout->addWidget(LiveScreens);
+    pcPrincipal->addTab(tsTerminais, design("Terminais"));
+    layout->addWidget(pcPrincipal);
     setCentralWidget(central);
     buildTray();
 
@@ -417,6 +436,7 @@ void TfmPrincipal::LanguageSwitch(int code) {
     service_.SwitchLanguage(code);
     gui::UseQtTranslations(code);
     gui::ApplyLanguage(*this, service_.folder(), code);
+    LiveScreens->RedrawAll();
     ShowWindow();
 }
 
@@ -425,6 +445,7 @@ void TfmPrincipal::showEvent(QShowEvent* event) {
     if (LanguagePending) {
         LanguagePending = false;
         gui::ApplyLanguage(*this, service_.folder(), LanguageCode());
+        LiveScreens->RedrawAll();
     }
 }
 

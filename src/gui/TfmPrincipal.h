@@ -6,12 +6,14 @@
 #include <string>
 
 class QAction;
+class LiveScreensPanel;
 class QItemSelection;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
+class QTabWidget;
 class QSystemTrayIcon;
 class QToolBar;
 class QToolButton;
@@ -87,7 +89,12 @@ public:
     QWidget* Panel1;
     QLabel* lbLinguagem;
     QListWidget* lvLinguagem;
+    // The pages: the connection log, and every terminal's live screen.
+    QTabWidget* pcPrincipal;
+    QWidget* tsConexoes;
     QPlainTextEdit* mmConexoes;
+    QWidget* tsTerminais;
+    LiveScreensPanel* LiveScreens;
     QStatusBar* StatusBar1;
     QMenu* pmPrincipal;
     QAction* miVisualizar;

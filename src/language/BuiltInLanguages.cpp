@@ -63,6 +63,20 @@ constexpr Row Rows[] = {
      {"Visualizar;Desconectar;Atualizar Valores;-;Sair;"},
      {"View;Disconnect;Update;-; Exit;"},
      {"Ver;Desconectar;Actualizar Valores;-;Salir;"}},
+    // The pages of the main window and the words of its live view.
+    {PrincipalCaption, "tsConexoes", {"Conexões"}, {"Connections"}, {"Conexiones"}},
+    {PrincipalCaption, "tsTerminais", {"Terminais"}, {"Terminals"}, {"Terminales"}},
+    {PrincipalCaption, "lbTerminaisAoVivo",
+     {"A tela de cada terminal, ao vivo. Clique duas vezes para ampliar."},
+     {"Each terminal's screen, live. Double-click to enlarge."},
+     {"La pantalla de cada terminal, en vivo. Doble clic para ampliar."}},
+    {PrincipalCaption, "lbNenhumTerminal",
+     {"Nenhum terminal conectou-se ainda."},
+     {"No terminal has connected yet."},
+     {"Ningún terminal se ha conectado todavía."}},
+    {PrincipalCaption, "lbConectado", {"Conectado"}, {"Connected"}, {"Conectado"}},
+    {PrincipalCaption, "lbDesconectado", {"Desconectado"}, {"Disconnected"}, {"Desconectado"}},
+    {PrincipalCaption, "lbUltimoCodigo", {"Último código"}, {"Last code"}, {"Último código"}},
     // [fmPrincipal.Text]
     {PrincipalText, "StatusBar1", {"Socket;"}, {"Socket;;"}, {"Socket;"}},
     // [fmConfiguracao.Hint]

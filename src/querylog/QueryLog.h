@@ -73,6 +73,8 @@ public:
     void Flush();
     // Rows not written for a terminal's rate since construction.
     std::uint64_t rowsNotWritten() const { return rowsNotWritten_; }
+    // Rows waiting for the next write.
+    std::size_t pending() const { return waiting_.size(); }
 
 private:
     void fail(const std::string& what);

@@ -66,6 +66,15 @@ std::vector<ReportData::CodeCount> ranked(const std::map<std::string, ReportData
     return v;
 }
 
+// The start of the local hour that ms falls in.
+std::int64_t hourStart(std::int64_t ms) {
+    constexpr std::int64_t HourMs = 3600000;
+    const std::int64_t offset =
+        std::int64_t{QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc()} * 1000;
+    const std::int64_t local = ms + offset;
+    return local - (((local % HourMs) + HourMs) % HourMs) - offset;
+}
+
 // The rows of the query, counted into data.
 void Count(QSqlQuery& q, ReportData& data) {
     std::map<std::string, ReportData::CodeCount> notFound, asked;
@@ -81,7 +90,14 @@ void Count(QSqlQuery& q, ReportData& data) {
         a.code = code;
         ++a.count;
         a.last = hora;
+        // Rows come in time order, so an hour once passed never comes back.
+        const std::int64_t hour = hourStart(hora);
+        if (data.perHour.empty() || data.perHour.back().start != hour) {
+            data.perHour.push_back({hour, 0, 0});
+        }
+        ++data.perHour.back().answers;
         if (outcome == NotFound) {
+            ++data.perHour.back().notFound;
             ReportData::CodeCount& c = notFound[code];
             c.code = code;
             ++c.count;

@@ -50,10 +50,16 @@ struct ReportData {
         std::int64_t p50 = 0;
         std::int64_t p99 = 0;
     };
+    struct Hour {
+        std::int64_t start = 0; // the local hour's start, milliseconds since the epoch
+        long answers = 0;
+        long notFound = 0;
+    };
     std::vector<CodeCount> notFound;                     // most counted first
     std::vector<CodeCount> mostAsked;                    // the 20 most counted
     std::vector<std::pair<std::string, long>> terminals; // by address
     std::vector<SystemTimes> times;                      // by system
+    std::vector<Hour> perHour;                           // the hours that have rows, oldest first
 };
 
 // Reads the log at path (read-only). nullopt with the reason in error when it cannot be

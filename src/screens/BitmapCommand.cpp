@@ -90,4 +90,28 @@ int EncodeBitmap(const QImage& picture, QRgb background, BitmapBuffer& buffer) {
     return BitmapCommandSize;
 }
 
+bool IsBitmapCommand(std::string_view bytes) {
+    return bytes.size() == static_cast<std::size_t>(BitmapCommandSize) &&
+           bytes.substr(0, BitmapHeaderSize) == std::string_view(Header, BitmapHeaderSize) &&
+           bytes.substr(BitmapHeaderSize + BitmapDataSize) ==
+               std::string_view(Trailer, BitmapTrailerSize);
+}
+
+std::optional<QImage> DecodeBitmap(std::string_view command) {
+    if (!IsBitmapCommand(command)) {
+        return std::nullopt;
+    }
+    QImage picture(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
+    const auto* data = reinterpret_cast<const unsigned char*>(command.data() + BitmapHeaderSize);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const unsigned char* band = data + (y / 8) * ScreenWidth;
+        const unsigned bit = 1u << (y % 8);
+        for (int x = 0; x < ScreenWidth; ++x) {
+            row[x] = (band[x] & bit) != 0 ? Black : White;
+        }
+    }
+    return picture;
+}
+
 } // namespace screens

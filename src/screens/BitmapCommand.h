@@ -3,6 +3,8 @@
 #include <QImage>
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 // The bitmap command that puts a 128x64 picture on a terminal: 25 header bytes, 1024 data
 // bytes and 4 trailer bytes.
@@ -26,5 +28,15 @@ inline constexpr QRgb Black = 0xFF000000u;
 // RGB differs from background's RGB in any way, grey included; dots outside the picture
 // (a picture smaller than 128x64) match no colour and are 1.
 int EncodeBitmap(const QImage& picture, QRgb background, BitmapBuffer& buffer);
+
+// Whether bytes are one whole bitmap command: BitmapCommandSize bytes starting with the fixed
+// header and ending with the fixed trailer.
+bool IsBitmapCommand(std::string_view bytes);
+
+// The picture a terminal shows for a bitmap command as it went on the wire: 128x64,
+// RGB32, a dot whose bit is 1 Black and every other White (the encoding above read back, so
+// EncodeBitmap(DecodeBitmap(c), White) gives c again). Contract: takes exactly one whole
+// command (IsBitmapCommand); anything else gives nullopt.
+std::optional<QImage> DecodeBitmap(std::string_view command);
 
 } // namespace screens

@@ -85,6 +85,9 @@ public:
 
     // Searches answered from the index so far.
     std::uint64_t indexAnswers() const { return indexAnswers_; }
+    // The lines of the index in use (0 without one), and whether one is being built.
+    std::size_t indexedLines() const { return index_ ? index_->lines() : 0; }
+    bool indexBuilding() const { return building_.has_value(); }
 
 private:
     TableSearch lookUp(const std::string& path, std::string_view code);

@@ -40,6 +40,7 @@ public:
     DatabaseSearch& database() { return database_; }
     // The product table search: its failures go to the log it is given.
     search::ProductTable& table() { return table_; }
+    const search::ProductTable& table() const { return table_; }
 
 private:
     const Settings& settings_;

@@ -45,6 +45,11 @@ struct Settings {
     bool BalancaAtivo = settings::keys::BalancaAtivo.fallback != 0;
     std::string BalancaPrefixos = settings::keys::BalancaPrefixos.fallback;
     std::string BalancaLayout = settings::keys::BalancaLayout.fallback;
+    // [Console]: the read-only web console and its metrics.
+    int ConsolePorta = settings::keys::ConsolePorta.fallback;
+    bool ConsoleAtivo = settings::keys::ConsoleAtivo.fallback != 0;
+    std::string ConsolePermitidos = settings::keys::ConsolePermitidos.fallback;
+    std::string ConsoleToken = settings::keys::ConsoleToken.fallback;
     std::string FoundScreenFile = "Localizado.cfg";
     std::string NotFoundScreenFile = "Nao_Localizado.cfg";
 

@@ -140,6 +140,10 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     if (s.BalancaLayout.empty()) {
         s.BalancaLayout = BalancaLayout.fallback;
     }
+    s.ConsolePorta = read(ini, ConsolePorta);
+    s.ConsoleAtivo = read(ini, ConsoleAtivo) != 0;
+    s.ConsolePermitidos = read(ini, ConsolePermitidos);
+    s.ConsoleToken = read(ini, ConsoleToken);
     return s;
 }
 
@@ -275,10 +279,11 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
     write(ini, Moeda, f.edMoeda);
-    // A file holding the database password (typed now, or kept from before) is readable by
-    // its owner only, whatever its mode was: the new content is written at 0600 and renamed
-    // into place, so the password is never readable by others, not even for a moment.
-    const bool secret = !text(ini, BancoSenha).empty();
+    // A file holding the database password (typed now, or kept from before) or the
+    // console's token is readable by its owner only, whatever its mode was: the new content
+    // is written at 0600 and renamed into place, so the secret is never readable by others,
+    // not even for a moment.
+    const bool secret = !text(ini, BancoSenha).empty() || !text(ini, ConsoleToken).empty();
     if (!WriteFileAtomically(path, ini.toBytes(), secret ? 0600 : -1)) {
         return fail();
     }

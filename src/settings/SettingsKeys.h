@@ -63,6 +63,12 @@ inline constexpr IntKey RegistroDias{{"Registro", "Dias"}, 90};
 inline constexpr IntKey BalancaAtivo{{"Balanca", "Ativo"}, 0};
 inline constexpr TextKey BalancaPrefixos{{"Balanca", "Prefixos"}, "2"};
 inline constexpr TextKey BalancaLayout{{"Balanca", "Layout"}, "2CCCCCXPPPPPD"};
+// The web console: its port, on (1) or off (0), the addresses served without the token
+// (comma-separated), and the token any other address must give (empty: none is served).
+inline constexpr IntKey ConsolePorta{{"Console", "Porta"}, 8081};
+inline constexpr IntKey ConsoleAtivo{{"Console", "Ativo"}, 1};
+inline constexpr TextKey ConsolePermitidos{{"Console", "Permitidos"}, "127.0.0.1"};
+inline constexpr TextKey ConsoleToken{{"Console", "Token"}, ""};
 } // namespace keys
 
 // The text the settings window offers for a missing key.

@@ -87,11 +87,19 @@ std::vector<int> TerminalServer::ConnectedSlots() const {
     return result;
 }
 
+bool TerminalServer::send(int slot, QTcpSocket* connection, std::string_view bytes) {
+    if (!ServerSocket::send(connection, bytes.data(), static_cast<qint64>(bytes.size()))) {
+        return false;
+    }
+    liveView_.Sent(slot, bytes);
+    return true;
+}
+
 bool TerminalServer::SendBuffer(int slot, const char* bytes, int count) {
     if (count < 0) {
         return false;
     }
-    return ServerSocket::send(connectionOf(slot), bytes, count);
+    return send(slot, connectionOf(slot), std::string_view(bytes, static_cast<std::size_t>(count)));
 }
 
 bool TerminalServer::SendText(int slot, const std::string& text) {
@@ -133,7 +141,7 @@ void TerminalServer::SendScreen(int slot, int screen, std::string_view fields, b
     }
     renderFailures_.erase(screen);
     if (!command.empty()) {
-        ServerSocket::send(connection, command.data(), static_cast<qint64>(command.size()));
+        send(slot, connection, command);
     }
 }
 
@@ -255,6 +263,7 @@ void TerminalServer::ServerSocket1Accept(QTcpSocket* socket) {
     }
     live_[static_cast<std::size_t>(slot)] = socket;
     slotOf_.insert(socket, slot);
+    liveView_.Connected(slot, address);
     dispatcher_.Forget(slot); // an answer for the older connection's code is not shown
     table_.DisplayTimer[slot] = 1;
     ClearScreen(slot);
@@ -328,6 +337,7 @@ void TerminalServer::ServerSocket1ClientDisconnect(QTcpSocket* socket, const std
         if (live_[static_cast<std::size_t>(*found)] == socket) {
             live_[static_cast<std::size_t>(*found)] = nullptr;
             dispatcher_.Forget(*found);
+            liveView_.Disconnected(*found);
         }
         slotOf_.erase(found);
     }

@@ -10,6 +10,7 @@
 #include "terminal/AnswerDisplay.h"
 #include "terminal/AnswerFormat.h"
 #include "terminal/ConnectionLog.h"
+#include "terminal/LiveView.h"
 #include "terminal/QueryDispatcher.h"
 #include "terminal/RepeatCounter.h"
 #include "terminal/TerminalTable.h"
@@ -78,6 +79,9 @@ public:
     }
     // The slots of the live terminal connections, in order of arrival.
     std::vector<int> ConnectedSlots() const;
+    // What every slot's display was last sent, recorded as it is sent.
+    LiveView& liveView() { return liveView_; }
+    const LiveView& liveView() const { return liveView_; }
 
     // Connection log: one line "%2.2d - %s" per live connection, plus added notices.
     ConnectionLog& log() { return log_; }
@@ -114,6 +118,8 @@ private:
     QTcpSocket* connectionOf(int slot) const;
     // Holds a connection refused for a full table, dropping the oldest one past MaxRefused.
     void holdRefused(QTcpSocket* socket);
+    // Hands bytes to slot's connection and records them in the live view when it took them.
+    bool send(int slot, QTcpSocket* connection, std::string_view bytes);
     // RenderScreen, the command taken from the frame cache when fromCache is true.
     void SendScreen(int slot, int screen, std::string_view fields, bool fromCache);
 
@@ -131,6 +137,7 @@ private:
     // The slot of every accepted terminal connection; a refused one has none.
     QHash<const QTcpSocket*, int> slotOf_;
     ConnectionLog log_;
+    LiveView liveView_;
     // Connections whose next block of bytes is already scheduled.
     QSet<QTcpSocket*> readsPending_;
     // Connections refused for a full table, the oldest first.

@@ -72,9 +72,12 @@ TerminalService::TerminalService(std::string folder, StandbyTimer::Clock clock, 
     // Windows-1252 like every other text of the program.
     search_.table().setLog([this](const std::string& line) { server_.AppendLog(FromLocal(line)); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
-        queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code,
-                       settings::TipoOf(a.system), OutcomeText(a.outcome), a.milliseconds},
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        server_.liveView().Answered(a.slot, a.code, a.milliseconds, now);
+        queryLog_.Add({now, a.slot, a.address, a.code, settings::TipoOf(a.system),
+                       OutcomeText(a.outcome), a.milliseconds},
                       {a.grams, a.promotion});
+        emit answered(a);
     });
     LoadSettings();
 }
@@ -244,6 +247,9 @@ void TerminalService::LoadSettings() {
 }
 
 void TerminalService::ResetSlots(bool clearAddresses) {
+    if (clearAddresses) {
+        server_.liveView().Reset();
+    }
     for (int slot = 0; slot < MaxTerminals; ++slot) {
         if (clearAddresses) {
             table_.Terminals[slot].Address.clear();

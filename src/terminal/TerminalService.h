@@ -35,6 +35,8 @@ public:
     const TerminalTable& table() const { return table_; }
     const ScreenSet& screens() const { return screens_; }
     const TerminalServer& server() const { return server_; }
+    // What every terminal was last sent and answered, for the windows and the console.
+    const LiveView& liveView() const { return server_.liveView(); }
     bool standbyActive() const { return standby_.isActive(); }
 
     // The language code in force ([Programa] Linguagem, or the last one chosen).
@@ -104,6 +106,16 @@ public:
     // it). The external search answers only through a terminal, so it gives nullopt.
     std::optional<search::Answer> Lookup(const std::string& code);
 
+    // The product table's index as the search uses it: its lines (0 without one), and
+    // whether one is being built.
+    std::size_t tableIndexLines() const { return search_.table().indexedLines(); }
+    bool tableIndexBuilding() const { return search_.table().indexBuilding(); }
+    // Whether the query log is open, and its rows waiting for the next write.
+    bool queryLogOpen() const { return queryLog_.isOpen(); }
+    std::size_t queryLogPending() const { return queryLog_.pending(); }
+    // The query log's file.
+    std::string queryLogPath() const { return folder_ + querylog::FileName; }
+
     // The frame cache of the answer screens is on from the start; off only to measure
     // what it gains.
     void UseFrameCache(bool on) { server_.UseFrameCache(on); }
@@ -143,6 +155,9 @@ signals:
     void terminalAccepted();
     // A code found no external search program connected: the main window comes forward.
     void searchOffline();
+    // A code was answered (or found the search offline) and shown: what the query log
+    // records, for the console's counters.
+    void answered(const AnsweredCode& code);
 
 private:
     // Logs the settings and screen files of the last load that could not be read, and

@@ -24,7 +24,8 @@ struct Program {
         const std::string copy = folder.file("plinvard");
         std::filesystem::copy_file(PLINVARD_EXE, copy);
         exe = QString::fromStdString(copy);
-        folder.write("Configuracao.ini", ini);
+        // The web console off: never on its fixed port, and no port more taken by a test.
+        folder.write("Configuracao.ini", ini + "[Console]\r\nAtivo=0\r\n");
     }
 };
 

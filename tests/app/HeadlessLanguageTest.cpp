@@ -28,7 +28,9 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     TempFolder folder;
     const std::string exe = folder.file("plinvard");
     std::filesystem::copy_file(PLINVARD_EXE, exe);
-    const std::string ini = GetParam().ini + ("Porta=" + FreePortText() + "\r\n");
+    // The web console off: never on its fixed port, and no port more taken by a test.
+    const std::string ini = GetParam().ini + ("Porta=" + FreePortText() + "\r\n") +
+                            std::string("[Console]\r\nAtivo=0\r\n");
     folder.write("Configuracao.ini", ini);
 
     QProcess run;

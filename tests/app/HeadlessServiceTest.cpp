@@ -30,7 +30,8 @@ std::string standbyFile(const std::string& text) {
 std::string ini(const TempFolder& folder, int consulta) {
     return "[Programa]\r\nLinguagem=10\r\nPorta=" + FreePortText() +
            "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("t.txt") +
-           "\r\n[Mensagem]\r\nConsulta=" + std::to_string(consulta) + "\r\nStandby=60\r\n";
+           "\r\n[Mensagem]\r\nConsulta=" + std::to_string(consulta) +
+           "\r\nStandby=60\r\n[Console]\r\nAtivo=0\r\n";
 }
 
 // plinvard --headless --folder DIR, run from the build folder; the port it listens on is
@@ -112,7 +113,8 @@ TEST(HeadlessService, FolderHoldsEveryFileAndTheExecutablesFolderIsNotWritten) {
     const std::string folder = parent.file("state/plinvard/");
     fs::create_directories(folder);
     parent.write("state/plinvard/Configuracao.ini",
-                 "[Programa]\r\nPorta=" + FreePortText() + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+                 "[Programa]\r\nPorta=" + FreePortText() +
+                     "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n[Console]\r\nAtivo=0\r\n");
 
     QProcess run;
     run.start(QString::fromStdString(exe),

@@ -70,7 +70,7 @@ const char* const JournalWrapper =
 
 std::string Ini(int port, const std::string& table) {
     return "[Programa]\r\nLinguagem=10\r\nPorta=" + std::to_string(port) +
-           "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + table + "\r\n";
+           "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + table + "\r\n[Console]\r\nAtivo=0\r\n";
 }
 
 void StartHeadless(QProcess& run, const std::string& folder, const std::string& notify) {

@@ -90,7 +90,9 @@ TEST_F(LanguageFolder, BuiltInFilesSpellKeysAndKeepBlanksAsEachLanguageWritesThe
     EXPECT_NE(pt.find("\r\n0=N\xe3o existe arquivo de configura\xe7\xe3o.#13#10Deseja criar?\r\n"),
               std::string::npos);
     // Sections follow each other with one empty line, and the file ends with one CR LF.
-    EXPECT_NE(pt.find("Sair;\r\n\r\n[fmPrincipal.Text]\r\n"), std::string::npos);
+    EXPECT_NE(pt.find("=\xdaltimo c\xf3"
+                      "digo\r\n\r\n[fmPrincipal.Text]\r\n"),
+              std::string::npos);
     EXPECT_NE(es.find("\r\n18=Reiniciar la aplicaci\xf3n\r\n19="), std::string::npos);
     EXPECT_TRUE(es.ends_with("\r\n26=hasta %s\r\n"));
     EXPECT_FALSE(es.ends_with("\r\n\r\n"));

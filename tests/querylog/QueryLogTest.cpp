@@ -346,7 +346,8 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
     TempFolder program;
     const auto port = static_cast<quint16>(FreePort());
     program.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
-                                          "\r\n" + DatabaseIni(db.file("loja.db")));
+                                          "\r\n[Console]\r\nAtivo=0\r\n" +
+                                          DatabaseIni(db.file("loja.db")));
     // The program's folder is the one it runs from.
     const QString exe = QString::fromStdString(program.file("plinvard"));
     ASSERT_TRUE(QFile::copy(PLINVARD_PROGRAM, exe));
@@ -536,6 +537,51 @@ TEST(QueryReport, ALogThatCannotBeReadSaysWhy) {
     std::string error;
     EXPECT_FALSE(querylog::ReadReport(folder.file("Consultas.db"), 30, 0, error));
     EXPECT_FALSE(error.empty());
+}
+
+// Answers and not-found codes per local hour, in a zone half an hour off UTC, where an hour
+// counted in UTC would straddle two local ones.
+TEST(QueryReport, CountsPerLocalHour) {
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    const QDate date(2024, 3, 10);
+    const auto at = [&](int h, int m, int s = 0) {
+        return QDateTime(date, QTime(h, m, s), Qt::LocalTime).toMSecsSinceEpoch();
+    };
+    const qint64 now = at(20, 0);
+    {
+        querylog::QueryLog log;
+        ASSERT_TRUE(log.Open(path, 0, {}));
+        using querylog::Record;
+        const Record rows[] = {
+            {at(10, 20), 0, "10.0.0.2", "7891", 0, querylog::Found, 1},
+            {at(10, 40), 0, "10.0.0.2", "7891", 0, querylog::Found, 1},
+            {at(11, 0), 1, "10.0.0.3", "555", 0, querylog::NotFound, 1},
+            {at(13, 30), 1, "10.0.0.3", "556", 0, querylog::NotFound, 1},
+            {at(13, 31), 1, "10.0.0.3", "7891", 0, querylog::Offline, -1},
+        };
+        for (const Record& r : rows) {
+            log.Add(r);
+        }
+    }
+    std::string error;
+    const auto read = querylog::ReadReport(path, 1, now, error);
+    ASSERT_TRUE(read) << error;
+    const querylog::ReportData& tables = *read;
+    ASSERT_EQ(tables.perHour.size(), 3u);
+    const struct {
+        qint64 start;
+        long answers, notFound;
+    } expected[] = {{at(10, 0), 2, 0}, {at(11, 0), 1, 1}, {at(13, 0), 2, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tables.perHour[i].start, expected[i].start) << i;
+        EXPECT_EQ(tables.perHour[i].answers, expected[i].answers) << i;
+        EXPECT_EQ(tables.perHour[i].notFound, expected[i].notFound) << i;
+    }
+    qputenv("TZ", "UTC");
+    tzset();
 }
 
 } // namespace

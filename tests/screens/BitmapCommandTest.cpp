@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace {
@@ -58,6 +59,22 @@ TEST_P(OneDot, SetsItsBitOnly) {
     std::string expected = Header + std::string(1024, '\0') + Trailer;
     expected[static_cast<std::size_t>(c.offset)] = static_cast<char>(c.bit);
     EXPECT_EQ(Encode(picture, screens::White), expected);
+}
+
+// The command of one dot reads back as that dot alone, black on white.
+TEST_P(OneDot, DecodesToItsDotOnly) {
+    const DotCase& c = GetParam();
+    std::string command = Header + std::string(1024, '\0') + Trailer;
+    command[static_cast<std::size_t>(c.offset)] = static_cast<char>(c.bit);
+    const std::optional<QImage> picture = screens::DecodeBitmap(command);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->size(), QSize(128, 64));
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const QRgb expected = x == c.x && y == c.y ? screens::Black : screens::White;
+            ASSERT_EQ(picture->pixel(x, y), expected) << x << "," << y;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneDot,
@@ -125,6 +142,61 @@ TEST(EncodeBitmap, PicturesOfOtherFormatsGiveTheSameBytes) {
 
 TEST(EncodeBitmap, AlphaOfTheBackgroundIsIgnored) {
     EXPECT_EQ(Data(Encode(Blank(), qRgba(255, 255, 255, 0))), std::string(1024, '\0'));
+}
+
+// Any data bytes survive a decode and a new encode unchanged: every bit has its own dot.
+TEST(DecodeBitmap, ReadsBackWhatTheEncoderWrites) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 20; ++round) {
+        std::string data(1024, '\0');
+        for (char& byte : data) {
+            byte = static_cast<char>(random() & 0xFF);
+        }
+        const std::string command = Header + data + Trailer;
+        const std::optional<QImage> picture = screens::DecodeBitmap(command);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(Encode(*picture, screens::White), command) << "round " << round;
+    }
+    QImage drawn = Blank();
+    for (int i = 0; i < 64; ++i) {
+        drawn.setPixel((i * 37) % 128, i, qRgb(0, 0, 0));
+    }
+    const std::optional<QImage> back = screens::DecodeBitmap(Encode(drawn, screens::White));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, drawn);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string command;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedCommand : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedCommand, GivesNoPicture) {
+    EXPECT_FALSE(screens::IsBitmapCommand(GetParam().command));
+    EXPECT_FALSE(screens::DecodeBitmap(GetParam().command));
+}
+
+const std::string Whole = Header + std::string(1024, '\x0f') + Trailer;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedCommand,
+    ::testing::Values(MalformedCase{"Empty", ""}, MalformedCase{"HeaderOnly", Header},
+                      MalformedCase{"OneByteShort", Whole.substr(0, 1052)},
+                      MalformedCase{"OneByteMore", Whole + "x"},
+                      MalformedCase{"OtherCount", "\x1b[?24v\x1b[25m\x1b[5i\x1b[?24W1023" +
+                                                      std::string(1025, '\0') + Trailer},
+                      MalformedCase{"NoEscape", "x" + Whole.substr(1)},
+                      MalformedCase{"TrailerCut", Whole.substr(0, 1049) + "\x1b[4j"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeBitmap, AWholeCommandIsOne) {
+    EXPECT_TRUE(screens::IsBitmapCommand(Whole));
 }
 
 } // namespace

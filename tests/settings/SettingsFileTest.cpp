@@ -226,6 +226,34 @@ TEST(SaveSettings, DatabaseKeysRoundTripAndAnEmptyPasswordKeepsTheStoredOne) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// The console's keys read with their defaults; a file holding its token is kept owner-only
+// by every save (the window does not show the section, and leaves its lines as they are).
+TEST(SaveSettings, ConsoleKeysAndAFileWithItsTokenKeptOwnerOnly) {
+    TempFolder folder;
+    EXPECT_EQ(settings::LoadSettings(folder.path()).ConsolePorta, 8081);
+    EXPECT_TRUE(settings::LoadSettings(folder.path()).ConsoleAtivo);
+    EXPECT_EQ(settings::LoadSettings(folder.path()).ConsolePermitidos, "127.0.0.1");
+    EXPECT_EQ(settings::LoadSettings(folder.path()).ConsoleToken, "");
+    folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n"
+                                     "[Console]\r\nPorta=9090\r\nAtivo=0\r\n"
+                                     "Permitidos=10.0.0.5, 127.0.0.1\r\nToken=abc123\r\n");
+    std::filesystem::permissions(
+        folder.file("Configuracao.ini"),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+            std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    const Settings s = settings::LoadSettings(folder.path());
+    EXPECT_EQ(s.ConsolePorta, 9090);
+    EXPECT_FALSE(s.ConsoleAtivo);
+    EXPECT_EQ(s.ConsolePermitidos, "10.0.0.5, 127.0.0.1");
+    EXPECT_EQ(s.ConsoleToken, "abc123");
+    SettingsFields f = settings::LoadSettingsFields(folder.path());
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 0, f));
+    EXPECT_EQ(settings::LoadSettings(folder.path()).ConsoleToken, "abc123");
+    EXPECT_EQ(std::filesystem::status(folder.file("Configuracao.ini")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // A new file for the database search has its sections apart, as the other systems'.
 TEST(SaveSettings, DatabaseSearchInANewFile) {
     TempFolder folder;

@@ -74,7 +74,8 @@ protected:
                       "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n7892;FEIJAO CARIOCA;799;\r\n");
         folder_.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(port_) +
                                               "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
-                                              folder_.file("produtos.txt") + "\r\n");
+                                              folder_.file("produtos.txt") +
+                                              "\r\n[Console]\r\nAtivo=0\r\n");
         server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
         ASSERT_TRUE(server_.waitForStarted(20000));
         // The program folder comes first; a later line says the server listens.

@@ -1,0 +1,53 @@
+#include "console/ConsoleAccess.h"
+
+namespace console {
+
+std::vector<QHostAddress> ParseAllowed(const std::string& list) {
+    std::vector<QHostAddress> allowed;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        QHostAddress address;
+        if (address.setAddress(QString::fromLatin1(list.substr(start, end - start)).trimmed())) {
+            allowed.push_back(address);
+        }
+        start = end + 1;
+    }
+    return allowed;
+}
+
+bool IsAllowed(const QHostAddress& address, const std::vector<QHostAddress>& allowed) {
+    for (const QHostAddress& a : allowed) {
+        if (a.isEqual(address, QHostAddress::TolerantConversion)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TokensEqual(std::string_view expected, std::string_view given) {
+    if (expected.empty()) {
+        return false;
+    }
+    // Every byte of given is compared, against the expected token repeated; the lengths
+    // take part in the result, not in the path taken.
+    unsigned difference = expected.size() == given.size() ? 0u : 1u;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        difference |= static_cast<unsigned char>(given[i]) ^
+                      static_cast<unsigned char>(expected[i % expected.size()]);
+    }
+    return difference == 0 && !given.empty();
+}
+
+std::string PresentedToken(const QByteArray& authorization, const QString& queryToken) {
+    static const QByteArray bearer = "Bearer ";
+    if (authorization.startsWith(bearer)) {
+        return authorization.mid(bearer.size()).trimmed().toStdString();
+    }
+    return queryToken.toStdString();
+}
+
+} // namespace console
