@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The database search (Sistema_Pesquisa 3): runs [Banco_Dados] Consulta with the code bound
 // to :codigo on worker threads, each with its own connection. The event loop never waits
@@ -25,6 +27,10 @@
 // at once: workers are started as codes need them, up to one per slot, so no code fails
 // for want of a worker before its own limit. At the limit the code is answered as a failure
 // and its query is cancelled (see DatabaseCancel), so its worker is free again.
+//
+// What a code costs besides its query is kept small: one worker is woken per code, the
+// answers that come back while the event loop is busy are taken in one turn, and one timer
+// watches every limit (set for the earliest).
 class DatabaseSearch {
 public:
     // Enough workers for every terminal slot and a lookup besides.
@@ -64,16 +70,31 @@ private:
         std::uint64_t id = 0;
         CodeSearch::Answered answered;
         std::shared_ptr<DatabaseCancel> cancel;
-        std::unique_ptr<QTimer, void (*)(QTimer*)> limit{nullptr, nullptr};
+        std::string code;
+        int seconds = 0; // its limit
         QDeadlineTimer deadline;
     };
+    struct Returned {
+        int key;
+        std::uint64_t id;
+        DatabaseResult result;
+    };
 
+    // On a worker's thread: the result goes to the event loop's thread.
+    void returned(int key, std::uint64_t id, DatabaseResult result);
+    void takeReturned();
     void finish(int key, std::uint64_t id, const DatabaseResult& result);
-    void timedOut(int key, std::uint64_t id, const std::string& code, int seconds);
+    // The limit timer: fails every code past its limit, then waits for the next limit.
+    void limitsPassed();
+    void armLimit();
 
     const Settings& settings_;
     QObject context_; // the thread the answers come back to
+    QTimer limit_{&context_};
+    QDeadlineTimer armedFor_; // when limit_ fires
     std::unordered_map<int, Pending> pending_;
+    std::mutex returnedMutex_;
+    std::vector<Returned> returned_; // not empty: a turn of the event loop takes them
     std::uint64_t nextId_ = 1;
     int nextOwnKey_ = -2; // keys of searches without a terminal count down from here
     std::function<void(const std::string&)> log_;
