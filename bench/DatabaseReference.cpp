@@ -145,8 +145,7 @@ int runPostgres(const Options& o, const std::vector<std::string>& codes) {
     bool failed = false;
     measure(codes, o.seconds, ::PQbackendPID(connection), [&](const std::string& code) {
         const char* values[] = {code.c_str()};
-        PGresult* result =
-            ::PQexecPrepared(connection, "consulta", 1, values, nullptr, nullptr, 0);
+        PGresult* result = ::PQexecPrepared(connection, "consulta", 1, values, nullptr, nullptr, 0);
         bool found = false;
         if (::PQresultStatus(result) != PGRES_TUPLES_OK) {
             failed = true;

@@ -62,8 +62,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A free port below the ephemeral range, so that no client's connection (load_client's, the
+# database's) takes it between this choice and the server's listen.
 free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+    python3 -c '
+import random, socket
+while True:
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", random.randrange(20000, 32000)))
+        print(s.getsockname()[1])
+        break
+    except OSError:
+        s.close()'
 }
 
 echo "== $products products, codes from bench/make_table.py"

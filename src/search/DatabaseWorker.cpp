@@ -127,8 +127,8 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
                                  " of code " + job.code + " cannot be shown";
             }
         }
-        // The rows after the first are not read: the statement is reset (SQLite gives its
-        // read lock back, PostgreSQL's result is read to its end), ready for the next code.
+        // The rows after the first are not read: the statement is reset, ready for the
+        // next code (an SQLite statement holds its read lock on the file until then).
         query->finish();
     }
     job.cancel->detach();

@@ -101,6 +101,20 @@ TEST_F(SqliteSlots, AtTheLimitTheQueryIsStoppedAndItsWorkerFree) {
     EXPECT_NE(log[0].find("no answer within 1 s"), std::string::npos) << log[0];
 }
 
+// The limit is each code's own, read from the settings when it is sent: a code sent after
+// the limit was shortened fails at its short limit, not at the long one of a code before.
+TEST_F(SqliteSlots, AShorterLimitSetMeanwhileEndsItsCodeFirst) {
+    settings_.BancoTempoLimite = 600;
+    SearchSystems systems(settings_);
+    Shown shown;
+    shown.ask(systems, 1, "999");
+    settings_.BancoTempoLimite = 1;
+    shown.ask(systems, 2, "999");
+    ASSERT_TRUE(WaitUntil([&] { return !shown.answers.empty(); }, 5000));
+    const std::vector<std::pair<int, std::string>> want{{2, "999;Falha no banco de dados;;;"}};
+    EXPECT_EQ(shown.answers, want);
+}
+
 // A terminal that sends ten thousand codes without waiting holds one of them in the
 // queue: only the last is answered, on one worker.
 TEST_F(SqliteSlots, AFloodingTerminalHoldsOneCodeInTheQueue) {
