@@ -141,7 +141,8 @@ pg_ticks() {
     echo "$total"
 }
 
-# One line per run: case round answered/s p50 p99 plinvard-us server-us peak-MB log-rows.
+# One line per run: case round answered/s p50 p99 plinvard-us server-us peak-MB log-rows
+# event-loop-thread-us.
 results=$work/results.txt
 : >"$results"
 
@@ -179,15 +180,17 @@ run_case() {
     # The CPU over load_client's measured seconds (it measures from 3 s on).
     (
         sleep 3
-        a=$(cpu_ticks "$server"); b=$(pg_ticks); t0=$(date +%s.%N)
+        a=$(cpu_ticks "$server"); b=$(pg_ticks); m0=$(cpu_ticks "$server/task/$server")
+        t0=$(date +%s.%N)
         if [[ -n $perf_out && $round == 1 ]]; then
             perf record ${PERF_CALLS:--g} -q -p "$server" -o "$perf_out/$name.data" -- sleep "$measured" \
                 >/dev/null 2>&1 || true
         else
             sleep "$measured"
         fi
-        c=$(cpu_ticks "$server"); d=$(pg_ticks); t1=$(date +%s.%N)
-        echo "$t0 $t1 $((c - a)) $((d - b))" >"$dir/cpu.txt"
+        c=$(cpu_ticks "$server"); d=$(pg_ticks); m1=$(cpu_ticks "$server/task/$server")
+        t1=$(date +%s.%N)
+        echo "$t0 $t1 $((c - a)) $((d - b)) $((m1 - m0))" >"$dir/cpu.txt"
     ) &
     local sampler=$!
     echo "   $build/bin/load_client --codes codes.txt --terminals $count --seconds $measured --port $port --pid $server"
@@ -222,10 +225,11 @@ run_case() {
             split(cpu, c, " "); answers = rate * (c[2] - c[1])
             mine = answers > 0 ? c[3] / hz * 1e6 / answers : 0
             server = answers > 0 ? c[4] / hz * 1e6 / answers : 0
-            printf "%s %s %s %s %s %.1f %.1f %s %s", n, r, rate, p50, p99, mine, server, peak, rows
+            main = answers > 0 ? c[5] / hz * 1e6 / answers : 0
+            printf "%s %s %s %s %s %.1f %.1f %s %s %.1f", n, r, rate, p50, p99, mine, server, peak, rows, main
         }' "$dir/load.txt")
     echo "$line" >>"$results"
-    echo "   CPU per answer: plinvard $(cut -d' ' -f6 <<<"$line") us, database server $(cut -d' ' -f7 <<<"$line") us"
+    echo "   CPU per answer: plinvard $(cut -d' ' -f6 <<<"$line") us (its event-loop thread $(cut -d' ' -f10 <<<"$line") us), database server $(cut -d' ' -f7 <<<"$line") us"
     if [[ -n $perf_out && $round == 1 && -f $perf_out/$name.data ]]; then
         perf report -i "$perf_out/$name.data" --no-children --percent-limit 0.7 --stdio \
             -g none 2>/dev/null | grep -v -e '^#' -e '^$' >"$perf_out/$name.txt" || true
@@ -245,7 +249,7 @@ run_reference() {
         /^queries/ { rate = $6; sub(/\(/, "", rate) }
         /^client CPU/ { mine = $3 }
         /^server CPU/ { server = $3 }
-        END { printf "%s %s %s - - %s %s - -\n", n, r, rate, mine, server == "" ? 0 : server }' \
+        END { printf "%s %s %s - - %s %s - - -\n", n, r, rate, mine, server == "" ? 0 : server }' \
         "$out" >>"$results"
 }
 
@@ -284,20 +288,21 @@ def median(name, i):
     return statistics.median(values) if values else None
 def show(value, form):
     return form % value if value is not None else "-"
-print("%-20s %4s %11s %8s %8s %12s %12s %8s %9s" % ("case", "runs", "answered/s", "p50 ms",
-      "p99 ms", "plinvard us", "db server us", "peak MB", "log rows"))
+print("%-20s %4s %11s %8s %8s %12s %8s %12s %8s %9s" % ("case", "runs", "answered/s",
+      "p50 ms", "p99 ms", "plinvard us", "loop us", "db server us", "peak MB", "log rows"))
 for name, fields in runs.items():
-    print("%-20s %4d %11s %8s %8s %12s %12s %8s %9s" % (
+    print("%-20s %4d %11s %8s %8s %12s %8s %12s %8s %9s" % (
         name, len(fields), show(median(name, 0), "%.0f"), show(median(name, 1), "%.3f"),
         show(median(name, 2), "%.3f"), show(median(name, 3), "%.1f"),
-        show(median(name, 4), "%.1f"), show(median(name, 5), "%.0f"),
-        fields[0][6] if len(fields) == 1 else "-"))
+        show(median(name, 7), "%.1f"), show(median(name, 4), "%.1f"),
+        show(median(name, 5), "%.0f"), fields[0][6] if len(fields) == 1 else "-"))
 # The table run draws and sends the same screens without a database: what is left over it is
 # the database search's own part.
 table = median("table", 3)
 print()
-print("CPU per answer (medians): plinvard's against the reference's; its database part is")
-print("plinvard's CPU on the database less its CPU on the product table")
+print("CPU per answer (medians; loop us: plinvard's event-loop thread, the rest is its")
+print("workers'): plinvard's against the reference's; its database part is plinvard's CPU on")
+print("the database less its CPU on the product table")
 for db in ("sqlite", "postgres"):
     mine, ref = median(db, 3), median(db + "-reference", 3)
     if mine is None or not ref:

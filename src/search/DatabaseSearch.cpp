@@ -22,13 +22,19 @@ constexpr int DefaultLimitSeconds = 5;
 // The codes waiting for a worker, at most one per key, in the order they came; the keys
 // whose query runs; the worker threads, started as codes need them.
 //
-// A code is handed to one worker, which alone is woken: the one that went idle last (its
-// connection and caches are the warmest, and the others stay asleep until their idle time
-// gives their connections back). A worker that finishes takes the next code that waits
-// before it sleeps. So a code waits only while its key's query runs, or while every worker
-// is busy and no more may start.
+// Waking a sleeping thread costs more than most queries, so a code is not handed to a
+// thread of its own while a worker's query began less than Spill ago: that worker takes the
+// code when it is done, and codes that come together run one after the other on one thread.
+// A code that waited Spill for a worker is given one of its own by spill() (an idle one, or
+// a new one up to the most), so a slow query holds the codes behind it for Spill at most. A
+// worker that finishes takes the next code that waits before it sleeps; the worker woken
+// is the one that went idle last (its connection and caches are the warmest, and the others
+// stay asleep until their idle time gives their connections back).
 class DatabaseSearch::Pool {
 public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration Spill = std::chrono::milliseconds(SpillMs);
+
     // done is called on the worker's thread with each job's result.
     using Done = std::function<void(const DatabaseJob&, DatabaseResult)>;
 
@@ -51,44 +57,68 @@ public:
         }
     }
 
-    // Takes the place of a code of the same key that still waits.
-    void submit(DatabaseJob job) {
+    // Takes the place of a code of the same key that still waits. True when a code waits
+    // afterwards: spill() is due within Spill.
+    bool submit(DatabaseJob job) {
         Worker* woken = nullptr;
+        bool waits = false;
         {
             std::lock_guard lock(mutex_);
             const int key = job.key;
-            std::erase_if(waiting_,
-                          [key](const DatabaseJob& waiting) { return waiting.key == key; });
-            if (running_.contains(key)) {
-                waiting_.push_back(std::move(job)); // after the query of its key
-                return;
-            }
-            if (!idle_.empty()) {
-                woken = idle_.back();
-                idle_.pop_back();
-                give(*woken, std::move(job));
-            } else if (static_cast<int>(workers_.size()) < max_) {
-                static std::atomic<int> names{0};
-                auto& worker = *workers_.emplace_back(std::make_unique<Worker>());
-                give(worker, std::move(job));
-                worker.thread = std::thread(
-                    [this, &worker, index = names.fetch_add(1)] { work(worker, index); });
+            std::erase_if(waiting_, [key](const Waiting& w) { return w.job.key == key; });
+            const Clock::time_point now = Clock::now();
+            if (running_.contains(key) || busySince(now)) {
+                // After the query of its key, or after the query that runs now.
+                waiting_.push_back(Waiting{std::move(job), now});
             } else {
-                waiting_.push_back(std::move(job));
+                woken = assign(std::move(job), now);
             }
+            waits = !waiting_.empty();
         }
         // Outside the lock, so that the worker does not wake into a held mutex.
         if (woken != nullptr) {
             woken->wake.notify_one();
         }
+        return waits;
+    }
+
+    // Gives each code that waited Spill for a worker a worker of its own. The time until it
+    // is due again, or nothing when no code waits.
+    std::optional<Clock::duration> spill() {
+        std::vector<Worker*> woken;
+        std::optional<Clock::duration> due;
+        const auto dueIn = [&due](Clock::duration in) { due = due ? std::min(*due, in) : in; };
+        {
+            std::lock_guard lock(mutex_);
+            const Clock::time_point now = Clock::now();
+            for (auto it = waiting_.begin(); it != waiting_.end();) {
+                const bool full = idle_.empty() && static_cast<int>(workers_.size()) >= max_;
+                if (running_.contains(it->job.key) || full) {
+                    dueIn(Spill); // it waits for its key's query, or for any worker to finish
+                    ++it;
+                } else if (now - it->since < Spill) {
+                    dueIn(Spill - (now - it->since));
+                    ++it;
+                } else {
+                    DatabaseJob job = std::move(it->job);
+                    it = waiting_.erase(it);
+                    if (Worker* worker = assign(std::move(job), now)) {
+                        woken.push_back(worker);
+                    }
+                }
+            }
+        }
+        for (Worker* worker : woken) {
+            worker->wake.notify_one();
+        }
+        return due;
     }
 
     // The code of key numbered id no longer waits (answered by its limit, or superseded).
     void drop(int key, std::uint64_t id) {
         std::lock_guard lock(mutex_);
-        std::erase_if(waiting_, [key, id](const DatabaseJob& waiting) {
-            return waiting.key == key && waiting.id == id;
-        });
+        std::erase_if(waiting_,
+                      [key, id](const Waiting& w) { return w.job.key == key && w.job.id == id; });
     }
 
     int workers() const {
@@ -100,13 +130,49 @@ private:
     struct Worker {
         std::condition_variable wake;
         std::optional<DatabaseJob> job; // the code it runs next
+        bool busy = false;              // from taking a job to the end of its query
+        Clock::time_point since;        // when it took it
         std::thread thread;
     };
+    struct Waiting {
+        DatabaseJob job;
+        Clock::time_point since;
+    };
+
+    // With the lock held: whether a worker's query began less than Spill ago.
+    bool busySince(Clock::time_point now) const {
+        return std::any_of(workers_.begin(), workers_.end(), [now](const auto& worker) {
+            return worker->busy && now - worker->since < Spill;
+        });
+    }
+
+    // With the lock held: the job to the worker idle last, to a new worker, or (every worker
+    // busy, no more may start) to the queue. The worker to wake, if any.
+    Worker* assign(DatabaseJob job, Clock::time_point now) {
+        if (!idle_.empty()) {
+            Worker* worker = idle_.back();
+            idle_.pop_back();
+            give(*worker, std::move(job), now);
+            return worker;
+        }
+        if (static_cast<int>(workers_.size()) < max_) {
+            static std::atomic<int> names{0};
+            auto& worker = *workers_.emplace_back(std::make_unique<Worker>());
+            give(worker, std::move(job), now);
+            worker.thread =
+                std::thread([this, &worker, index = names.fetch_add(1)] { work(worker, index); });
+            return nullptr;
+        }
+        waiting_.push_back(Waiting{std::move(job), now});
+        return nullptr;
+    }
 
     // With the lock held: the job's key runs from now on, on worker.
-    void give(Worker& worker, DatabaseJob job) {
+    void give(Worker& worker, DatabaseJob job, Clock::time_point now) {
         running_.emplace(job.key, job.cancel);
         worker.job = std::move(job);
+        worker.busy = true;
+        worker.since = now;
     }
 
     void work(Worker& self, int index) {
@@ -117,16 +183,17 @@ private:
         for (;;) {
             if (!given()) {
                 const auto next =
-                    std::find_if(waiting_.begin(), waiting_.end(), [this](const DatabaseJob& w) {
-                        return !running_.contains(w.key);
+                    std::find_if(waiting_.begin(), waiting_.end(), [this](const Waiting& w) {
+                        return !running_.contains(w.job.key);
                     });
                 if (next != waiting_.end()) {
-                    DatabaseJob job = std::move(*next);
+                    DatabaseJob job = std::move(next->job);
                     waiting_.erase(next);
-                    give(self, std::move(job));
+                    give(self, std::move(job), Clock::now());
                 }
             }
             if (!given()) {
+                self.busy = false;
                 idle_.push_back(&self); // whoever gives it a job takes it off again
                 while (!given()) {
                     if (!connected) {
@@ -160,7 +227,7 @@ private:
     const int max_;
     const Done done_;
     mutable std::mutex mutex_;
-    std::deque<DatabaseJob> waiting_;
+    std::deque<Waiting> waiting_;
     std::unordered_map<int, std::shared_ptr<DatabaseCancel>> running_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<Worker*> idle_; // the one idle last at the back
@@ -176,6 +243,14 @@ DatabaseSearch::DatabaseSearch(const Settings& settings, int maxWorkers)
     // A coarse timer may fire 5 % early; a limit never does.
     limit_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit_, &QTimer::timeout, &context_, [this] { limitsPassed(); });
+    spill_.setSingleShot(true);
+    spill_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&spill_, &QTimer::timeout, &context_, [this] {
+        if (const auto due = pool_->spill()) {
+            spill_.start(std::max(std::chrono::milliseconds(1),
+                                  std::chrono::ceil<std::chrono::milliseconds>(*due)));
+        }
+    });
 }
 
 DatabaseSearch::~DatabaseSearch() {
@@ -259,7 +334,9 @@ void DatabaseSearch::Search(int slot, const std::string& code, CodeSearch::Answe
     if (!limit_.isActive() || pending.deadline < armedFor_) {
         armLimit();
     }
-    pool_->submit(std::move(job));
+    if (pool_->submit(std::move(job)) && !spill_.isActive()) {
+        spill_.start(std::chrono::milliseconds(SpillMs));
+    }
 }
 
 void DatabaseSearch::armLimit() {

@@ -23,14 +23,15 @@
 // Per terminal slot only the newest code counts: a code waiting for a worker is replaced by
 // the slot's next one (so a terminal flooding codes holds one code in the queue, never more),
 // a running one is cancelled where the driver allows, and an older answer never replaces a
-// newer one. At most one query per slot runs at a time. A code that waits finds a worker
-// at once: workers are started as codes need them, up to one per slot, so no code fails
-// for want of a worker before its own limit. At the limit the code is answered as a failure
-// and its query is cancelled (see DatabaseCancel), so its worker is free again.
+// newer one. At most one query per slot runs at a time. A code that waits has a worker
+// within SpillMs: workers are started as codes need them, up to one per slot, so no code
+// fails for want of a worker before its own limit. At the limit the code is answered as a
+// failure and its query is cancelled (see DatabaseCancel), so its worker is free again.
 //
-// What a code costs besides its query is kept small: one worker is woken per code, the
-// answers that come back while the event loop is busy are taken in one turn, and one timer
-// watches every limit (set for the earliest).
+// What a code costs besides its query is kept small: codes that come while a query has just
+// begun run after it on the same worker instead of waking another, the answers that come
+// back while the event loop is busy are taken in one turn, and one timer watches every
+// limit (set for the earliest).
 class DatabaseSearch {
 public:
     // Enough workers for every terminal slot and a lookup besides.
@@ -39,6 +40,9 @@ public:
     static constexpr int IdleSeconds = 60;
     // A superseded query that still runs after this long is stopped.
     static constexpr int SupersededGraceMs = 100;
+    // A code waits this long at most behind another code's query before a worker of its
+    // own takes it.
+    static constexpr int SpillMs = 1;
 
     // settings is read on the calling thread at every search; maxWorkers is the number of
     // connections that may be open at once.
@@ -91,6 +95,7 @@ private:
     const Settings& settings_;
     QObject context_; // the thread the answers come back to
     QTimer limit_{&context_};
+    QTimer spill_{&context_}; // while codes wait for a worker
     QDeadlineTimer armedFor_; // when limit_ fires
     std::unordered_map<int, Pending> pending_;
     std::mutex returnedMutex_;

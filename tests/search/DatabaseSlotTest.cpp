@@ -89,6 +89,19 @@ TEST_F(SqliteSlots, FourSlowCodesHoldNoOtherTerminal) {
     }
 }
 
+// Codes sent together may run one after the other on one worker; one sent with a slow
+// code is not held by it to the slow one's limit, but given a worker of its own.
+TEST_F(SqliteSlots, ACodeSentWithASlowOneIsNotHeldByIt) {
+    SearchSystems systems(settings_);
+    Shown shown;
+    shown.ask(systems, 0, "999");
+    shown.ask(systems, 1, "7891");
+    ASSERT_TRUE(WaitUntil([&] { return shown.answers.size() == 2; }, 5000));
+    const std::vector<std::pair<int, std::string>> want{{1, Found7891},
+                                                        {0, "999;Falha no banco de dados;;;"}};
+    EXPECT_EQ(shown.answers, want);
+}
+
 // A query past its limit is stopped: its worker, the only one, answers the next code.
 TEST_F(SqliteSlots, AtTheLimitTheQueryIsStoppedAndItsWorkerFree) {
     settings_.BancoTempoLimite = 1;
