@@ -196,10 +196,13 @@ bool DatabaseWorker::connect(const DatabaseTarget& t, std::string& error) {
 }
 
 void DatabaseWorker::close() {
-    // Every handle of the connection goes first, so that removing it finds it unused.
-    query_.reset();
-    consulta_.clear();
+    // The connection goes before the prepared query: a PostgreSQL query that outlived its
+    // connection's driver frees nothing on the server, where a query closed first would
+    // send DEALLOCATE and wait for an answer that a silent server never gives (the end of
+    // the connection frees the statement there anyway; SQLite's driver finalizes its
+    // statements as it closes).
     db_ = QSqlDatabase();
+    consulta_.clear();
     if (QSqlDatabase::contains(name_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -207,5 +210,6 @@ void DatabaseWorker::close() {
         }
         QSqlDatabase::removeDatabase(name_);
     }
+    query_.reset();
     open_ = false;
 }

@@ -1,4 +1,5 @@
 #include "search/DatabaseSearch.h"
+#include "search/DatabaseFixture.h"
 #include "search/PostgresServer.h"
 #include "search/SearchSystems.h"
 #include "search/SqlFixture.h"
@@ -18,21 +19,14 @@
 namespace {
 
 Settings SqliteSettings(const std::string& file) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QSQLITE";
-    s.BancoBase = file;
-    s.BancoTempoLimite = 2;
-    return s;
+    return SqliteSearchSettings(file, 2);
 }
 
 class SqliteSearch : public ::testing::TestWithParam<DbCase> {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
-        ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder_->file("loja.db")),
-                         ProductStatements("REAL")),
-                  "");
+        ASSERT_EQ(MakeSqlite(folder_->file("loja.db"), ProductStatements("REAL")), "");
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -76,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SqliteSearch, ::testing::ValuesIn(DbCases),
 TEST(SqliteSearch, ConsultaIsReadAsWindows1252LikeTheRestOfTheFile) {
     TempFolder folder;
     const std::string base = folder.file("loja.db");
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(base),
-                     {QString::fromUtf8("CREATE TABLE produtos_pt (código TEXT, descrição TEXT, "
-                                        "preço NUMERIC(10,2), observação TEXT)"),
-                      QString::fromUtf8("INSERT INTO produtos_pt VALUES ('7891', 'AÇÚCAR "
-                                        "CRISTAL', 4.5, 'PROMOÇÃO')")}),
+    ASSERT_EQ(MakeSqlite(
+                  base, {QString::fromUtf8("CREATE TABLE produtos_pt (código TEXT, descrição TEXT, "
+                                           "preço NUMERIC(10,2), observação TEXT)"),
+                         QString::fromUtf8("INSERT INTO produtos_pt VALUES ('7891', 'AÇÚCAR "
+                                           "CRISTAL', 4.5, 'PROMOÇÃO')")}),
               "");
     folder.write(
         "Configuracao.ini",
@@ -117,9 +111,7 @@ TEST(SqliteSearchFailure, TheFileThatAppearsLaterIsOpenedAtTheNextCode) {
     std::vector<std::string> log;
     search.setLog([&log](const std::string& line) { log.push_back(line); });
     EXPECT_EQ(search.SearchNow("7891"), "7891;Falha no banco de dados;;;");
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")),
-                     ProductStatements("REAL")),
-              "");
+    ASSERT_EQ(MakeSqlite(folder.file("loja.db"), ProductStatements("REAL")), "");
     EXPECT_EQ(search.SearchNow("7891"), "7891;ARROZ TIPO 1 5KG;990;OFERTA;");
     EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
 }
@@ -129,9 +121,7 @@ TEST(SqliteSearchFailure, TheFileThatAppearsLaterIsOpenedAtTheNextCode) {
 // codes sent after the change, are answered.
 TEST(SqliteSearchFailure, AnAnswerForAForgottenSlotIsDropped) {
     TempFolder folder;
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")),
-                     ProductStatements("REAL")),
-              "");
+    ASSERT_EQ(MakeSqlite(folder.file("loja.db"), ProductStatements("REAL")), "");
     const Settings settings = SqliteSettings(folder.file("loja.db"));
     SearchSystems systems(settings);
     std::vector<std::pair<int, std::string>> shown;
@@ -205,14 +195,14 @@ void ExpectKeptSteps(Settings settings, const std::function<std::string(const QS
 
 TEST(KeptStatement, SqliteSeesEveryChangeAndHoldsNoLockBetweenCodes) {
     TempFolder folder;
-    const QString base = QString::fromStdString(folder.file("loja.db"));
-    ASSERT_EQ(RunSql("QSQLITE", base, ProductStatements("REAL")), "");
+    const std::string base = folder.file("loja.db");
+    ASSERT_EQ(MakeSqlite(base, ProductStatements("REAL")), "");
     // A write waits for no reader (SQLite's busy time-out of the owner's connection ends
     // with "database is locked" while a statement of the search still holds the file).
-    ExpectKeptSteps(SqliteSettings(folder.file("loja.db")), [&base](const QStringList& statements) {
+    ExpectKeptSteps(SqliteSettings(base), [&base](const QStringList& statements) {
         QStringList all{"PRAGMA busy_timeout = 200"};
         all += statements;
-        return RunSql("QSQLITE", base, all);
+        return MakeSqlite(base, all);
     });
 }
 
@@ -265,16 +255,7 @@ TEST(SilentDatabase, FailsAtTheLimitWithoutHoldingTheEventLoopOrThePassword) {
 }
 
 Settings PostgresSettings(const PostgresServer& pg) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QPSQL";
-    s.BancoServidor = "127.0.0.1";
-    s.BancoPorta = pg.port();
-    s.BancoBase = PostgresServer::Base;
-    s.BancoUsuario = PostgresServer::User;
-    s.BancoSenha = PostgresServer::Password;
-    s.BancoTempoLimite = 2;
-    return s;
+    return PostgresSearchSettings(pg, 2);
 }
 
 // The same table of cases on a real PostgreSQL server, the prices in a NUMERIC column. One

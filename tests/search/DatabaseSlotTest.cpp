@@ -1,3 +1,4 @@
+#include "search/DatabaseFixture.h"
 #include "search/DatabaseSearch.h"
 #include "search/PostgresServer.h"
 #include "search/SearchSystems.h"
@@ -36,14 +37,9 @@ QStringList SlowStatements(const QString& decimalType) {
 class SqliteSlots : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder_.file("loja.db")),
-                         SlowStatements("REAL")),
-                  "");
-        settings_.Sistema_Pesquisa = 3;
-        settings_.BancoDriver = "QSQLITE";
-        settings_.BancoBase = folder_.file("loja.db");
+        ASSERT_EQ(MakeSqlite(folder_.file("loja.db"), SlowStatements("REAL")), "");
+        settings_ = SqliteSearchSettings(folder_.file("loja.db"), 2);
         settings_.BancoConsulta = SqliteSlow;
-        settings_.BancoTempoLimite = 2;
     }
     TempFolder folder_;
     Settings settings_;
@@ -148,16 +144,8 @@ TEST_F(SqliteSlots, AFloodingTerminalHoldsOneCodeInTheQueue) {
 }
 
 Settings PostgresSlowSettings(const PostgresServer& pg) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QPSQL";
-    s.BancoServidor = "127.0.0.1";
-    s.BancoPorta = pg.port();
-    s.BancoBase = PostgresServer::Base;
-    s.BancoUsuario = PostgresServer::User;
-    s.BancoSenha = PostgresServer::Password;
+    Settings s = PostgresSearchSettings(pg, 3);
     s.BancoConsulta = PostgresSlow;
-    s.BancoTempoLimite = 3;
     return s;
 }
 
