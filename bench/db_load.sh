@@ -21,8 +21,8 @@
 # Environment: SECONDS_MEASURED (10, after load_client's fixed 3 s warm-up), ROUNDS (3),
 # TERMINALS (32), PRODUCTS (100000), FLOOD (0), PERF (a folder: each plinvard run of the first
 # round is recorded there by `perf record -g` over its measured seconds as NAME.data, its top
-# entries written to NAME.txt; PERF_CALLS="--call-graph dwarf" for
-# stacks through libraries built without frame pointers). Codes come from bench/make_table.py: one in ten is not in the
+# entries written to NAME.txt; PERF_CALLS="--call-graph dwarf" for stacks through libraries
+# built without frame pointers). Codes come from bench/make_table.py: one in ten is not in the
 # table. plinvard runs from BUILD_DIR/bin with --folder, so that perf finds its symbols.
 set -euo pipefail
 

@@ -143,6 +143,37 @@ TEST_F(SqliteSlots, AFloodingTerminalHoldsOneCodeInTheQueue) {
     EXPECT_LE(systems.database().workerCount(), 3);
 }
 
+// Thirty-two terminals ask together, round after round, half of them replacing their code at
+// once: every terminal gets one answer a round, for its newest code, whichever worker runs it.
+TEST_F(SqliteSlots, ManyTerminalsTogetherGetOneAnswerEachForTheirNewestCode) {
+    settings_.BancoConsulta = Settings().BancoConsulta;
+    SearchSystems systems(settings_);
+    const std::vector<std::pair<std::string, std::string>> products{
+        {"7891", Found7891}, {"7892", "7892;FEIJAO;123450;;"}, {"7893", "7893;SAL;99;;"}};
+    constexpr int Slots = 32;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Shown shown;
+        std::vector<std::pair<int, std::string>> want;
+        for (int slot = 0; slot < Slots; ++slot) {
+            const auto& first = products[(slot + round) % products.size()];
+            shown.ask(systems, slot, first.first);
+            if (slot % 2 == 1) {
+                const auto& newer = products[(slot + round + 1) % products.size()];
+                shown.ask(systems, slot, newer.first);
+                want.emplace_back(slot, newer.second);
+            } else {
+                want.emplace_back(slot, first.second);
+            }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return shown.answers.size() >= Slots; }, 5000));
+        Pump(5); // an answer too many would come now
+        std::sort(shown.answers.begin(), shown.answers.end());
+        EXPECT_EQ(shown.answers, want);
+    }
+    EXPECT_LE(systems.database().workerCount(), Slots);
+}
+
 Settings PostgresSlowSettings(const PostgresServer& pg) {
     Settings s = PostgresSearchSettings(pg, 3);
     s.BancoConsulta = PostgresSlow;
