@@ -102,50 +102,42 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
     }
     const QString driver = QString::fromStdString(job.target.driver);
     bool answered = false;
-    {
-        // Every handle of the connection ends with this block, so that closing it below
-        // finds it unused.
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        // Numbers of a decimal column arrive as their exact text, not a rounded double.
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        job.cancel->attach(driver, db.driver()->handle());
-        if (job.cancel->cancelled()) {
-            result.failure = "cancelled before the query ran";
-        } else if (!query.prepare(win1252::toUnicode(job.consulta))) {
-            result.failure = query.lastError().text().toStdString();
-        } else {
-            query.bindValue(QStringLiteral(":codigo"), win1252::toUnicode(job.code));
-            if (!query.exec()) {
-                result.failure = query.lastError().text().toStdString();
-            } else if (!query.next()) {
-                if (query.lastError().isValid()) {
-                    result.failure = query.lastError().text().toStdString();
-                } else {
-                    result.answer = search::NotFoundAnswer(job.code);
-                    answered = true;
-                }
+    job.cancel->attach(driver, db_.driver()->handle());
+    if (job.cancel->cancelled()) {
+        result.failure = "cancelled before the query ran";
+    } else if (QSqlQuery* query = prepared(job.consulta, result.failure)) {
+        query->bindValue(QStringLiteral(":codigo"), win1252::toUnicode(job.code));
+        if (!query->exec()) {
+            result.failure = query->lastError().text().toStdString();
+        } else if (!query->next()) {
+            if (query->lastError().isValid()) {
+                result.failure = query->lastError().text().toStdString();
             } else {
-                const std::optional<search::Answer> answer =
-                    search::DatabaseAnswer(job.code, query.value(0), query.value(1), query.value(2),
-                                           priceColumn(query, driver));
-                if (answer) {
-                    result.answer = *answer;
-                    // A fourth and fifth column are the promotion's price and last day.
-                    if (query.record().count() >= 5) {
-                        search::AddPromotion(result.answer, query.value(3), query.value(4),
-                                             priceColumn(query, driver, 3));
-                    }
-                    answered = true;
-                } else {
-                    result.failure = "the price " + query.value(1).toString().toStdString() +
-                                     " of code " + job.code + " cannot be shown";
+                result.answer = search::NotFoundAnswer(job.code);
+                answered = true;
+            }
+        } else {
+            const std::optional<search::Answer> answer =
+                search::DatabaseAnswer(job.code, query->value(0), query->value(1), query->value(2),
+                                       priceColumn(*query, driver));
+            if (answer) {
+                result.answer = *answer;
+                // A fourth and fifth column are the promotion's price and last day.
+                if (query->record().count() >= 5) {
+                    search::AddPromotion(result.answer, query->value(3), query->value(4),
+                                         priceColumn(*query, driver, 3));
                 }
+                answered = true;
+            } else {
+                result.failure = "the price " + query->value(1).toString().toStdString() +
+                                 " of code " + job.code + " cannot be shown";
             }
         }
-        job.cancel->detach();
+        // The rows after the first are not read: the statement is reset, ready for the
+        // next code (an SQLite statement holds its read lock on the file until then).
+        query->finish();
     }
+    job.cancel->detach();
     if (!answered) {
         if (result.failure.empty()) {
             result.failure = "unknown error";
@@ -157,6 +149,24 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
         }
     }
     return answered;
+}
+
+QSqlQuery* DatabaseWorker::prepared(const std::string& consulta, std::string& error) {
+    if (query_ && consulta_ == consulta) {
+        return &*query_;
+    }
+    query_.reset();
+    query_.emplace(db_);
+    query_->setForwardOnly(true);
+    // Numbers of a decimal column arrive as their exact text, not a rounded double.
+    query_->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query_->prepare(win1252::toUnicode(consulta))) {
+        error = query_->lastError().text().toStdString();
+        query_.reset();
+        return nullptr;
+    }
+    consulta_ = consulta;
+    return &*query_;
 }
 
 bool DatabaseWorker::connect(const DatabaseTarget& t, std::string& error) {
@@ -187,10 +197,18 @@ bool DatabaseWorker::connect(const DatabaseTarget& t, std::string& error) {
     }
     target_ = t;
     open_ = true;
+    db_ = db;
     return true;
 }
 
 void DatabaseWorker::close() {
+    // The connection goes before the prepared query: a PostgreSQL query that outlived its
+    // connection's driver frees nothing on the server, where a query closed first would
+    // send DEALLOCATE and wait for an answer that a silent server never gives (the end of
+    // the connection frees the statement there anyway; SQLite's driver finalizes its
+    // statements as it closes).
+    db_ = QSqlDatabase();
+    consulta_.clear();
     if (QSqlDatabase::contains(name_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -198,5 +216,6 @@ void DatabaseWorker::close() {
         }
         QSqlDatabase::removeDatabase(name_);
     }
+    query_.reset();
     open_ = false;
 }

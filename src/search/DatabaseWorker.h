@@ -3,9 +3,12 @@
 #include "search/Answer.h"
 #include "search/DatabaseCancel.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What one query needs, copied from the settings on the event-loop thread.
@@ -38,7 +41,10 @@ struct DatabaseResult {
 
 // One connection of the database search on the thread that uses it (a connection belongs
 // to the thread that opened it): opened on first use, after every failure and when the
-// settings name another database.
+// settings name another database. The Consulta is prepared once per connection and run
+// again for each code while it stays the same: SQLite parses it once, PostgreSQL plans it
+// once and each code costs one round trip. Between codes the statement holds no lock and
+// no result (a shop's program may write the table meanwhile).
 class DatabaseWorker {
 public:
     explicit DatabaseWorker(QString connectionName) : name_(std::move(connectionName)) {}
@@ -53,8 +59,13 @@ public:
 private:
     bool attempt(const DatabaseJob& job, DatabaseResult& result);
     bool connect(const DatabaseTarget& target, std::string& error);
+    // The query of consulta, prepared on this connection now or by an earlier code.
+    QSqlQuery* prepared(const std::string& consulta, std::string& error);
 
     QString name_;
     DatabaseTarget target_;
     bool open_ = false;
+    QSqlDatabase db_;                // while open_
+    std::optional<QSqlQuery> query_; // prepared from consulta_ on db_
+    std::string consulta_;
 };

@@ -43,7 +43,6 @@ bool SearchSystems::PesquisaRede(int slot, const std::string& code) {
 void SearchSystems::Forget(int slot) {
     web_.Forget(slot);
     database_.Forget(slot);
-    ++forgotten_[slot];
 }
 
 void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered answered) {
@@ -51,11 +50,5 @@ void SearchSystems::PesquisaHTML(int slot, const std::string& code, Answered ans
 }
 
 void SearchSystems::PesquisaBanco(int slot, const std::string& code, Answered answered) {
-    database_.Search(slot, code,
-                     [this, slot, sent = forgotten_[slot],
-                      answered = std::move(answered)](const search::Answer& answer) {
-                         if (forgotten_[slot] == sent) {
-                             answered(answer);
-                         }
-                     });
+    database_.Search(slot, code, std::move(answered));
 }

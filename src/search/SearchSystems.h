@@ -47,9 +47,5 @@ private:
     search::ProductTable table_;
     WebSearch web_;
     SearchRelay relay_;
-    // Per slot, how many times it was forgotten: a database answer comes back to the slot
-    // only when the count is still the one its code was sent with. The database cannot
-    // take a query back as the web search drops its request, so the answer is dropped.
-    std::unordered_map<int, std::uint64_t> forgotten_;
     DatabaseSearch database_;
 };

@@ -1,4 +1,5 @@
 #include "search/DatabaseRow.h"
+#include "search/DatabaseFixture.h"
 #include "search/DatabaseSearch.h"
 #include "search/PostgresServer.h"
 #include "search/SqlFixture.h"
@@ -168,43 +169,28 @@ void ExpectUnshowable(Settings settings, const QStringList& columns) {
 }
 
 Settings SqlitePrices(const TempFolder& folder) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QSQLITE";
-    s.BancoBase = folder.file("precos.db");
-    s.BancoTempoLimite = 5;
-    return s;
+    return SqliteSearchSettings(folder.file("precos.db"), 5);
 }
 
 TEST(SqlitePrices, EveryAmountInEveryKindOfColumn) {
     TempFolder folder;
-    ASSERT_EQ(
-        RunSql("QSQLITE", QString::fromStdString(folder.file("precos.db")), PriceStatements()), "");
+    ASSERT_EQ(MakeSqlite(folder.file("precos.db"), PriceStatements()), "");
     ExpectPriceTable(SqlitePrices(folder));
 }
 
 TEST(SqlitePrices, HugeAndInfiniteAmountsAreFailures) {
     TempFolder folder;
     // 9e999 is beyond a double: SQLite keeps it as an infinity (a NaN it keeps as NULL).
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("precos.db")),
-                     {"CREATE TABLE grandes (codigo TEXT, a REAL, b NUMERIC(10,2), c REAL, "
-                      "d INTEGER)",
-                      "INSERT INTO grandes VALUES ('big', 1e17, 1e17, 9e999, -9e999)"}),
+    ASSERT_EQ(MakeSqlite(folder.file("precos.db"),
+                         {"CREATE TABLE grandes (codigo TEXT, a REAL, b NUMERIC(10,2), c REAL, "
+                          "d INTEGER)",
+                          "INSERT INTO grandes VALUES ('big', 1e17, 1e17, 9e999, -9e999)"}),
               "");
     ExpectUnshowable(SqlitePrices(folder), {"a", "b", "c", "d"});
 }
 
 Settings PostgresPrices(const PostgresServer& pg) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QPSQL";
-    s.BancoServidor = "127.0.0.1";
-    s.BancoPorta = pg.port();
-    s.BancoBase = PostgresServer::Base;
-    s.BancoUsuario = PostgresServer::User;
-    s.BancoSenha = PostgresServer::Password;
-    s.BancoTempoLimite = 5;
-    return s;
+    return PostgresSearchSettings(pg, 5);
 }
 
 TEST(PostgresPrices, EveryAmountInEveryKindOfColumnAndTheUnshowable) {

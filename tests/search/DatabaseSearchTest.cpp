@@ -1,4 +1,5 @@
 #include "search/DatabaseSearch.h"
+#include "search/DatabaseFixture.h"
 #include "search/PostgresServer.h"
 #include "search/SearchSystems.h"
 #include "search/SqlFixture.h"
@@ -11,27 +12,21 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
 Settings SqliteSettings(const std::string& file) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QSQLITE";
-    s.BancoBase = file;
-    s.BancoTempoLimite = 2;
-    return s;
+    return SqliteSearchSettings(file, 2);
 }
 
 class SqliteSearch : public ::testing::TestWithParam<DbCase> {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
-        ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder_->file("loja.db")),
-                         ProductStatements("REAL")),
-                  "");
+        ASSERT_EQ(MakeSqlite(folder_->file("loja.db"), ProductStatements("REAL")), "");
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -75,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SqliteSearch, ::testing::ValuesIn(DbCases),
 TEST(SqliteSearch, ConsultaIsReadAsWindows1252LikeTheRestOfTheFile) {
     TempFolder folder;
     const std::string base = folder.file("loja.db");
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(base),
-                     {QString::fromUtf8("CREATE TABLE produtos_pt (código TEXT, descrição TEXT, "
-                                        "preço NUMERIC(10,2), observação TEXT)"),
-                      QString::fromUtf8("INSERT INTO produtos_pt VALUES ('7891', 'AÇÚCAR "
-                                        "CRISTAL', 4.5, 'PROMOÇÃO')")}),
+    ASSERT_EQ(MakeSqlite(
+                  base, {QString::fromUtf8("CREATE TABLE produtos_pt (código TEXT, descrição TEXT, "
+                                           "preço NUMERIC(10,2), observação TEXT)"),
+                         QString::fromUtf8("INSERT INTO produtos_pt VALUES ('7891', 'AÇÚCAR "
+                                           "CRISTAL', 4.5, 'PROMOÇÃO')")}),
               "");
     folder.write(
         "Configuracao.ini",
@@ -116,9 +111,7 @@ TEST(SqliteSearchFailure, TheFileThatAppearsLaterIsOpenedAtTheNextCode) {
     std::vector<std::string> log;
     search.setLog([&log](const std::string& line) { log.push_back(line); });
     EXPECT_EQ(search.SearchNow("7891"), "7891;Falha no banco de dados;;;");
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")),
-                     ProductStatements("REAL")),
-              "");
+    ASSERT_EQ(MakeSqlite(folder.file("loja.db"), ProductStatements("REAL")), "");
     EXPECT_EQ(search.SearchNow("7891"), "7891;ARROZ TIPO 1 5KG;990;OFERTA;");
     EXPECT_EQ(log.size(), 1u) << (log.empty() ? "" : log.back());
 }
@@ -128,9 +121,7 @@ TEST(SqliteSearchFailure, TheFileThatAppearsLaterIsOpenedAtTheNextCode) {
 // codes sent after the change, are answered.
 TEST(SqliteSearchFailure, AnAnswerForAForgottenSlotIsDropped) {
     TempFolder folder;
-    ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder.file("loja.db")),
-                     ProductStatements("REAL")),
-              "");
+    ASSERT_EQ(MakeSqlite(folder.file("loja.db"), ProductStatements("REAL")), "");
     const Settings settings = SqliteSettings(folder.file("loja.db"));
     SearchSystems systems(settings);
     std::vector<std::pair<int, std::string>> shown;
@@ -149,6 +140,70 @@ TEST(SqliteSearchFailure, AnAnswerForAForgottenSlotIsDropped) {
     const std::vector<std::pair<int, std::string>> want = {
         {3, "7892;FEIJAO;123450;;"}, {4, "7891;ARROZ TIPO 1 5KG;990;OFERTA;"}};
     EXPECT_EQ(shown, want);
+}
+
+// One code on a connection kept from the codes before it, after the table's owner ran
+// statements on the database meanwhile.
+struct KeptStep {
+    const char* name;
+    QStringList before;   // run by the owner first; the statement of the code before must
+                          // hold no lock on the table, or they wait and fail
+    const char* consulta; // nullptr: the default Consulta
+    std::string answer;
+};
+
+// The prepared statement of a connection is kept from code to code: every edit of the
+// table, a table replaced by one of other column types and a Consulta changed in the
+// settings are seen by the next code, without a failure.
+const KeptStep KeptSteps[] = {
+    {"Found", {}, nullptr, "7891;ARROZ TIPO 1 5KG;990;OFERTA;"},
+    {"AnEditIsSeenByTheNextCode",
+     {"UPDATE produtos SET preco = 10.5 WHERE codigo = '7891'"},
+     nullptr,
+     "7891;ARROZ TIPO 1 5KG;1050;OFERTA;"},
+    {"ATableReplacedByOtherTypesIsRead",
+     {"DROP TABLE produtos",
+      "CREATE TABLE produtos (codigo VARCHAR(20), descricao VARCHAR(40), preco VARCHAR(20), "
+      "observacao VARCHAR(40))",
+      "INSERT INTO produtos VALUES ('7891', 'ARROZ NOVO', '9,99', NULL)"},
+     nullptr,
+     "7891;ARROZ NOVO;9,99;;"},
+    {"ANewConsultaAtTheNextCode",
+     {},
+     "SELECT observacao, preco, descricao FROM produtos WHERE codigo = :codigo",
+     "7891;;9,99;ARROZ NOVO;"},
+    {"TheFirstConsultaAgain", {}, nullptr, "7891;ARROZ NOVO;9,99;;"},
+};
+
+// Runs the steps in turn on one worker; run executes a step's statements as the owner.
+void ExpectKeptSteps(Settings settings, const std::function<std::string(const QStringList&)>& run) {
+    const std::string first = settings.BancoConsulta;
+    DatabaseSearch search(settings, 1);
+    std::vector<std::string> log;
+    search.setLog([&log](const std::string& line) { log.push_back(line); });
+    for (const KeptStep& step : KeptSteps) {
+        SCOPED_TRACE(step.name);
+        if (!step.before.isEmpty()) {
+            ASSERT_EQ(run(step.before), "");
+        }
+        settings.BancoConsulta = step.consulta != nullptr ? step.consulta : first;
+        EXPECT_EQ(search.SearchNow("7891"), step.answer);
+    }
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(search.workerCount(), 1);
+}
+
+TEST(KeptStatement, SqliteSeesEveryChangeAndHoldsNoLockBetweenCodes) {
+    TempFolder folder;
+    const std::string base = folder.file("loja.db");
+    ASSERT_EQ(MakeSqlite(base, ProductStatements("REAL")), "");
+    // A write waits for no reader (SQLite's busy time-out of the owner's connection ends
+    // with "database is locked" while a statement of the search still holds the file).
+    ExpectKeptSteps(SqliteSettings(base), [&base](const QStringList& statements) {
+        QStringList all{"PRAGMA busy_timeout = 200"};
+        all += statements;
+        return MakeSqlite(base, all);
+    });
 }
 
 // A database server that accepts connections and never says a word.
@@ -200,16 +255,7 @@ TEST(SilentDatabase, FailsAtTheLimitWithoutHoldingTheEventLoopOrThePassword) {
 }
 
 Settings PostgresSettings(const PostgresServer& pg) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QPSQL";
-    s.BancoServidor = "127.0.0.1";
-    s.BancoPorta = pg.port();
-    s.BancoBase = PostgresServer::Base;
-    s.BancoUsuario = PostgresServer::User;
-    s.BancoSenha = PostgresServer::Password;
-    s.BancoTempoLimite = 2;
-    return s;
+    return PostgresSearchSettings(pg, 2);
 }
 
 // The same table of cases on a real PostgreSQL server, the prices in a NUMERIC column. One
@@ -241,6 +287,20 @@ TEST(PostgresSearch, AWrongPasswordFailsAndIsNeverLogged) {
     EXPECT_EQ(log[0].find("senha-errada"), std::string::npos) << log[0];
     s.BancoSenha = PostgresServer::Password; // read again at the next code
     EXPECT_EQ(search.SearchNow("7891"), "7891;ARROZ TIPO 1 5KG;990;OFERTA;");
+}
+
+// PostgreSQL plans a prepared statement once: the replaced table's other column types make
+// the kept statement fail once, and the code is answered on a fresh connection.
+TEST(KeptStatement, PostgresSeesEveryChangeAndHoldsNoLockBetweenCodes) {
+    PostgresServer pg;
+    ASSERT_EQ(pg.error(), "");
+    ASSERT_EQ(pg.run(ProductStatements("NUMERIC(12,2)")), "");
+    // DROP TABLE waits for the lock of a statement still open on the table.
+    ExpectKeptSteps(PostgresSettings(pg), [&pg](const QStringList& statements) {
+        QStringList all{"SET lock_timeout = '2s'"};
+        all += statements;
+        return pg.run(all);
+    });
 }
 
 // Answers the codes at once, each on its own worker while the query sleeps; returns the

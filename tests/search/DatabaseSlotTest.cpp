@@ -1,3 +1,4 @@
+#include "search/DatabaseFixture.h"
 #include "search/DatabaseSearch.h"
 #include "search/PostgresServer.h"
 #include "search/SearchSystems.h"
@@ -36,14 +37,9 @@ QStringList SlowStatements(const QString& decimalType) {
 class SqliteSlots : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RunSql("QSQLITE", QString::fromStdString(folder_.file("loja.db")),
-                         SlowStatements("REAL")),
-                  "");
-        settings_.Sistema_Pesquisa = 3;
-        settings_.BancoDriver = "QSQLITE";
-        settings_.BancoBase = folder_.file("loja.db");
+        ASSERT_EQ(MakeSqlite(folder_.file("loja.db"), SlowStatements("REAL")), "");
+        settings_ = SqliteSearchSettings(folder_.file("loja.db"), 2);
         settings_.BancoConsulta = SqliteSlow;
-        settings_.BancoTempoLimite = 2;
     }
     TempFolder folder_;
     Settings settings_;
@@ -89,6 +85,19 @@ TEST_F(SqliteSlots, FourSlowCodesHoldNoOtherTerminal) {
     }
 }
 
+// Codes sent together may run one after the other on one worker; one sent with a slow
+// code is not held by it to the slow one's limit, but given a worker of its own.
+TEST_F(SqliteSlots, ACodeSentWithASlowOneIsNotHeldByIt) {
+    SearchSystems systems(settings_);
+    Shown shown;
+    shown.ask(systems, 0, "999");
+    shown.ask(systems, 1, "7891");
+    ASSERT_TRUE(WaitUntil([&] { return shown.answers.size() == 2; }, 5000));
+    const std::vector<std::pair<int, std::string>> want{{1, Found7891},
+                                                        {0, "999;Falha no banco de dados;;;"}};
+    EXPECT_EQ(shown.answers, want);
+}
+
 // A query past its limit is stopped: its worker, the only one, answers the next code.
 TEST_F(SqliteSlots, AtTheLimitTheQueryIsStoppedAndItsWorkerFree) {
     settings_.BancoTempoLimite = 1;
@@ -99,6 +108,20 @@ TEST_F(SqliteSlots, AtTheLimitTheQueryIsStoppedAndItsWorkerFree) {
     EXPECT_EQ(search.SearchNow("7891"), Found7891);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("no answer within 1 s"), std::string::npos) << log[0];
+}
+
+// The limit is each code's own, read from the settings when it is sent: a code sent after
+// the limit was shortened fails at its short limit, not at the long one of a code before.
+TEST_F(SqliteSlots, AShorterLimitSetMeanwhileEndsItsCodeFirst) {
+    settings_.BancoTempoLimite = 600;
+    SearchSystems systems(settings_);
+    Shown shown;
+    shown.ask(systems, 1, "999");
+    settings_.BancoTempoLimite = 1;
+    shown.ask(systems, 2, "999");
+    ASSERT_TRUE(WaitUntil([&] { return !shown.answers.empty(); }, 5000));
+    const std::vector<std::pair<int, std::string>> want{{2, "999;Falha no banco de dados;;;"}};
+    EXPECT_EQ(shown.answers, want);
 }
 
 // A terminal that sends ten thousand codes without waiting holds one of them in the
@@ -120,17 +143,40 @@ TEST_F(SqliteSlots, AFloodingTerminalHoldsOneCodeInTheQueue) {
     EXPECT_LE(systems.database().workerCount(), 3);
 }
 
+// Thirty-two terminals ask together, round after round, half of them replacing their code at
+// once: every terminal gets one answer a round, for its newest code, whichever worker runs it.
+TEST_F(SqliteSlots, ManyTerminalsTogetherGetOneAnswerEachForTheirNewestCode) {
+    settings_.BancoConsulta = Settings().BancoConsulta;
+    SearchSystems systems(settings_);
+    const std::vector<std::pair<std::string, std::string>> products{
+        {"7891", Found7891}, {"7892", "7892;FEIJAO;123450;;"}, {"7893", "7893;SAL;99;;"}};
+    constexpr int Slots = 32;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Shown shown;
+        std::vector<std::pair<int, std::string>> want;
+        for (int slot = 0; slot < Slots; ++slot) {
+            const auto& first = products[(slot + round) % products.size()];
+            shown.ask(systems, slot, first.first);
+            if (slot % 2 == 1) {
+                const auto& newer = products[(slot + round + 1) % products.size()];
+                shown.ask(systems, slot, newer.first);
+                want.emplace_back(slot, newer.second);
+            } else {
+                want.emplace_back(slot, first.second);
+            }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return shown.answers.size() >= Slots; }, 5000));
+        Pump(5); // an answer too many would come now
+        std::sort(shown.answers.begin(), shown.answers.end());
+        EXPECT_EQ(shown.answers, want);
+    }
+    EXPECT_LE(systems.database().workerCount(), Slots);
+}
+
 Settings PostgresSlowSettings(const PostgresServer& pg) {
-    Settings s;
-    s.Sistema_Pesquisa = 3;
-    s.BancoDriver = "QPSQL";
-    s.BancoServidor = "127.0.0.1";
-    s.BancoPorta = pg.port();
-    s.BancoBase = PostgresServer::Base;
-    s.BancoUsuario = PostgresServer::User;
-    s.BancoSenha = PostgresServer::Password;
+    Settings s = PostgresSearchSettings(pg, 3);
     s.BancoConsulta = PostgresSlow;
-    s.BancoTempoLimite = 3;
     return s;
 }
 
