@@ -63,7 +63,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue = name == "--lookup" || name == "--folder" || name == "--days";
+        const bool takesValue =
+            name == "--lookup" || name == "--folder" || name == "--days" || name == "--loja";
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
                           name == "--headless" || name == "--no-timestamps" || name == "--report" ||
                           name == "--csv";
@@ -91,6 +92,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             options.noTimestamps = true;
         } else if (name == "--csv") {
             options.csv = true;
+        } else if (name == "--loja") {
+            if (value->empty()) {
+                error = "option --loja needs a shop's name, or all";
+                return std::nullopt;
+            }
+            options.shop = *value;
         } else if (name == "--days") {
             const int days = std::atoi(value->c_str());
             if (days <= 0 || value->find_first_not_of("0123456789") != std::string::npos) {
@@ -123,13 +130,16 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         options.mode = Mode::Help;
     } else if (version) {
         options.mode = Mode::Version;
+    } else if (!options.shop.empty() && options.mode != Mode::Report) {
+        error = "option --loja needs --report";
+        return std::nullopt;
     }
     return options;
 }
 
 std::string Usage(const std::string& folder) {
     return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE |\n"
-           "                --report [--days N] [--csv]]\n"
+           "                --report [--days N] [--csv] [--loja NAME|all]]\n"
            "\n"
            "Serves price-checker terminals over TCP.\n"
            "\n"
@@ -141,7 +151,9 @@ std::string Usage(const std::string& folder) {
            "  --lookup CODE    print the answer string of the configured search for CODE\n"
            "  --report         the query log of Consultas.db: codes not found, most asked\n"
            "                   codes, answers per terminal, answer times; --days N (30)\n"
-           "                   looks back N days, --csv prints CSV\n"
+           "                   looks back N days, --csv prints CSV; --loja NAME reads\n"
+           "                   the chain's log ([Registro] Driver=QPSQL) for one shop,\n"
+           "                   --loja all for every shop\n"
            "\n"
            "Options:\n"
            "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"
@@ -198,7 +210,7 @@ int Run(const Options& options, const std::string& folder, int argc, char** argv
     }
     if (options.mode == Mode::Report) {
         QCoreApplication app(argc, argv); // the database drivers are plugins
-        return RunReport(folder, options.days, options.csv);
+        return RunReport(folder, options.days, options.csv, options.shop);
     }
     // Pictures and fonts need a GUI platform; offscreen needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

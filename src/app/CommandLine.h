@@ -9,7 +9,8 @@
 //   (no mode)        the windows;
 //   --headless       serve terminals without windows until SIGINT or SIGTERM (SIGHUP reloads);
 //   --lookup CODE    print the answer string of the configured search system for CODE;
-//   --report [--days N] [--csv]  the report of the query log;
+//   --report [--days N] [--csv] [--loja NAME|all]  the report of the query log (of the
+//                    chain's database with --loja);
 //   --folder DIR     every file of the program in DIR instead of the executable's folder.
 namespace commandline {
 
@@ -22,6 +23,7 @@ struct Options {
     bool noTimestamps = false; // --no-timestamps: log lines without a time stamp
     int days = 30;             // --report --days N
     bool csv = false;          // --report --csv
+    std::string shop;          // --report --loja NAME|all; empty: the local log
 };
 
 // Parses the arguments after the program name. nullopt with a one-line reason in error

@@ -1,4 +1,5 @@
 #include "querylog/QueryLog.h"
+#include "querylog/ReportText.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -12,62 +13,14 @@
 namespace querylog {
 namespace {
 
-using Table = std::vector<std::vector<std::string>>;
-
-std::string timeText(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms)
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        .toStdString();
-}
+using report::Section;
+using report::Table;
+using report::TimeText;
 
 // Nearest rank: the smallest value with at least p percent of the values at or below it.
 qint64 percentile(const std::vector<qint64>& sorted, int p) {
     const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * double(sorted.size())));
     return sorted[std::max<std::size_t>(rank, 1) - 1];
-}
-
-std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) {
-        return s;
-    }
-    std::string out = "\"";
-    for (char c : s) {
-        out += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return out + "\"";
-}
-
-void section(std::string& out, const std::string& title, const Table& rows, bool csv) {
-    if (!out.empty()) {
-        out += "\n";
-    }
-    out += csv ? "# " + title + "\n" : title + "\n";
-    if (csv) {
-        for (const auto& row : rows) {
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                out += (i ? "," : "") + csvField(row[i]);
-            }
-            out += "\n";
-        }
-        return;
-    }
-    std::vector<std::size_t> width;
-    for (const auto& row : rows) {
-        width.resize(std::max(width.size(), row.size()));
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            width[i] = std::max(width[i], row[i].size());
-        }
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size()) {
-                line += std::string(width[i] - row[i].size() + 2, ' ');
-            }
-        }
-        out += line + "\n";
-    }
 }
 
 } // namespace
@@ -126,28 +79,28 @@ std::string Report(const std::string& path, int days, bool csv, std::int64_t now
         };
         Table t{{"codigo", "vezes", "ultima"}};
         for (const auto& [code, c] : ranked(notFound)) {
-            t.push_back({code, std::to_string(c.n), timeText(c.last)});
+            t.push_back({code, std::to_string(c.n), TimeText(c.last)});
         }
-        section(out, "Codigos nao encontrados", t, csv);
+        Section(out, "Codigos nao encontrados", t, csv);
         t = {{"codigo", "vezes"}};
         auto top = ranked(asked);
         top.resize(std::min<std::size_t>(top.size(), 20));
         for (const auto& [code, c] : top) {
             t.push_back({code, std::to_string(c.n)});
         }
-        section(out, "Codigos mais consultados", t, csv);
+        Section(out, "Codigos mais consultados", t, csv);
         t = {{"terminal", "respostas"}};
         for (const auto& [address, n] : perTerminal) {
             t.push_back({address, std::to_string(n)});
         }
-        section(out, "Respostas por terminal", t, csv);
+        Section(out, "Respostas por terminal", t, csv);
         t = {{"sistema", "respostas", "p50_ms", "p99_ms"}};
         for (auto& [system, v] : times) {
             std::sort(v.begin(), v.end());
             t.push_back({std::to_string(system), std::to_string(v.size()),
                          std::to_string(percentile(v, 50)), std::to_string(percentile(v, 99))});
         }
-        section(out, "Tempo de resposta por sistema", t, csv);
+        Section(out, "Tempo de resposta por sistema", t, csv);
         q = QSqlQuery();
         db.close();
     }

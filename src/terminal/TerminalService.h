@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/MessageTables.h"
+#include "querylog/ChainForwarder.h"
 #include "querylog/QueryLog.h"
 #include "screens/ScreenSet.h"
 #include "search/SearchSystems.h"
@@ -153,6 +154,9 @@ private:
     // The ports themselves apply at the next switch-on.
     void ApplyToRunningServers();
     void OpenQueryLog();
+    // The chain's log sender runs while the query log is open and [Registro] Driver is
+    // QPSQL, restarted when its server or shop name changed; stopped otherwise.
+    void ApplyChainLog();
 
     std::string folder_;
     // Why Configuracao.ini could not be read at the last load; empty when it was.
@@ -166,6 +170,9 @@ private:
     StandbyTimer standby_;
     // Consultas.db while the servers are on and [Registro] Ativo is not 0.
     querylog::QueryLog queryLog_;
+    querylog::ChainForwarder chain_;
+    // The [Registro] Driver last reported as not one of the chain's, so a reload says it once.
+    std::string refusedChainDriver_;
     bool serversOn_ = false;
     bool switchedOn_ = false;
     bool configLanguagePending_ = true;

@@ -1,0 +1,342 @@
+#include "querylog/ChainForwarder.h"
+
+#include "platform/Win1252.h"
+#include "querylog/QueryLog.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace querylog {
+namespace {
+
+QString connectionName(const char* role) {
+    static std::atomic<int> count{0};
+    return QStringLiteral("plinvard-rede-%1-%2").arg(QLatin1String(role)).arg(count.fetch_add(1));
+}
+
+void removeConnection(const QString& name) {
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+std::string errorOf(const QSqlQuery& q) {
+    return q.lastError().text().simplified().toStdString();
+}
+
+} // namespace
+
+class ChainForwarder::Worker : public QThread {
+public:
+    using Post = std::function<void(const std::string&)>;
+    Worker(std::string folder, ChainTarget target, std::shared_ptr<Counters> counters, Post post)
+        : folder_(std::move(folder)), target_(std::move(target)), counters_(std::move(counters)),
+          post_(std::move(post)), destination_(win1252::toUnicode(target_.destination())),
+          shop_(win1252::toUnicode(target_.shop)) {}
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        wait();
+    }
+
+protected:
+    void run() override {
+        local_ = connectionName("local");
+        state_ = connectionName("marca");
+        chain_ = connectionName("servidor");
+        while (!stopping()) {
+            pause(cycle());
+        }
+        removeConnection(chain_);
+        removeConnection(local_);
+        removeConnection(state_);
+    }
+
+private:
+    struct Row {
+        qint64 id;
+        QVariant values[7]; // hora, slot, endereco, codigo, sistema, resultado, ms
+    };
+
+    bool stopping() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_;
+    }
+    void pause(int ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    }
+
+    // One round: count what waits, send a batch of it; the time to the next round.
+    int cycle() {
+        if (!openLocal()) {
+            return IdleMs;
+        }
+        std::int64_t last = 0;
+        if (!lastLocalId(last)) {
+            removeConnection(local_);
+            return IdleMs;
+        }
+        if (last < mark_) {
+            // The local ids started again (the log was emptied by a purge or replaced):
+            // the rows to come continue above every id this shop has sent.
+            offset_ += mark_;
+            mark_ = 0;
+            saveState();
+        }
+        counters_->waiting = last - mark_;
+        if (last == mark_) {
+            return IdleMs;
+        }
+        std::vector<Row> rows;
+        rows.reserve(std::size_t(std::min<std::int64_t>(last - mark_, BatchRows)));
+        if (!readBatch(rows)) {
+            removeConnection(local_);
+            return IdleMs;
+        }
+        std::string error;
+        const int sent = send(rows, error);
+        if (sent < 0) {
+            removeConnection(chain_);
+            if (!failing_) {
+                failing_ = true;
+                post_("Registro de consultas: the chain's log at " + target_.destination() +
+                      " cannot be reached: " + Redacted(error, target_.password) +
+                      "; the rows wait in " + FileName + " and are sent when it is back");
+            }
+            const int wait = retryMs_;
+            retryMs_ = std::min(retryMs_ * 2, MaxRetryMs);
+            return wait;
+        }
+        if (failing_) {
+            failing_ = false;
+            post_("Registro de consultas: the chain's log at " + target_.destination() +
+                  " is reached again");
+        }
+        retryMs_ = FirstRetryMs;
+        return sent == BatchRows ? 0 : IdleMs;
+    }
+
+    bool openLocal() {
+        if (QSqlDatabase::contains(local_)) {
+            return true;
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), local_);
+        db.setDatabaseName(QString::fromStdString(folder_ + FileName));
+        // Read only, and never waiting long for the writer: the log is its writer's.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=200"));
+        if (!db.open()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(local_);
+            return false;
+        }
+        loadState();
+        return true;
+    }
+
+    bool lastLocalId(std::int64_t& last) {
+        QSqlQuery q(QSqlDatabase::database(local_, false));
+        if (!q.exec(QStringLiteral("SELECT max(rowid) FROM consultas")) || !q.next()) {
+            return false;
+        }
+        last = q.value(0).toLongLong();
+        return true;
+    }
+
+    // The mark of this destination in StateFileName; none (or an unreadable file) is 0,
+    // which at worst sends rows again that the server then ignores.
+    void loadState() {
+        mark_ = 0;
+        offset_ = 0;
+        if (!QSqlDatabase::contains(state_)) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), state_);
+            db.setDatabaseName(QString::fromStdString(folder_ + StateFileName));
+            QSqlQuery q(db);
+            if (!db.open() ||
+                !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS envio (destino TEXT PRIMARY "
+                                       "KEY, enviado INTEGER NOT NULL, deslocamento INTEGER NOT "
+                                       "NULL)"))) {
+                return;
+            }
+        }
+        QSqlQuery q(QSqlDatabase::database(state_, false));
+        q.prepare(QStringLiteral("SELECT enviado, deslocamento FROM envio WHERE destino = ?"));
+        q.addBindValue(destination_);
+        if (q.exec() && q.next()) {
+            mark_ = q.value(0).toLongLong();
+            offset_ = q.value(1).toLongLong();
+        }
+    }
+
+    void saveState() {
+        QSqlQuery q(QSqlDatabase::database(state_, false));
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO envio VALUES (?, ?, ?)"));
+        q.addBindValue(destination_);
+        q.addBindValue(qint64(mark_));
+        q.addBindValue(qint64(offset_));
+        q.exec();
+    }
+
+    bool readBatch(std::vector<Row>& rows) {
+        QSqlQuery q(QSqlDatabase::database(local_, false));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid, hora, slot, endereco, codigo, sistema, resultado, "
+                                 "ms FROM consultas WHERE rowid > ? ORDER BY rowid LIMIT ?"));
+        q.addBindValue(qint64(mark_));
+        q.addBindValue(BatchRows);
+        if (!q.exec()) {
+            return false;
+        }
+        while (q.next()) {
+            Row row{q.value(0).toLongLong(), {}};
+            for (int i = 0; i < 7; ++i) {
+                row.values[i] = q.value(i + 1);
+            }
+            if (row.values[6].isNull()) {
+                row.values[6] = QVariant(QMetaType::fromType<qint64>());
+            }
+            rows.push_back(std::move(row));
+        }
+        return true;
+    }
+
+    // The chain's table, made by the first shop that finds none (a login that may not
+    // create tables needs it made beforehand).
+    bool ensureTable(QSqlDatabase& db, std::string& error) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(ChainTable)) ||
+            !q.next()) {
+            error = errorOf(q);
+            return false;
+        }
+        if (q.value(0).toBool()) {
+            return true;
+        }
+        const QString create[] = {
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (loja TEXT NOT NULL, id BIGINT NOT "
+                           "NULL, hora BIGINT NOT NULL, slot INTEGER, endereco TEXT, codigo TEXT, "
+                           "sistema INTEGER, resultado TEXT, ms BIGINT, PRIMARY KEY (loja, id))")
+                .arg(ChainTable),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_hora ON %1 (hora)").arg(ChainTable),
+        };
+        for (const QString& sql : create) {
+            if (!q.exec(sql)) {
+                error = errorOf(q);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Sends rows in one transaction; the rows sent, or -1 with error.
+    int send(const std::vector<Row>& rows, std::string& error) {
+        if (rows.empty()) {
+            return 0;
+        }
+        if (!QSqlDatabase::contains(chain_)) {
+            error = OpenChainDatabase(chain_, target_, TimeoutSeconds);
+            if (!error.empty()) {
+                return -1;
+            }
+            QSqlDatabase db = QSqlDatabase::database(chain_, false);
+            if (!ensureTable(db, error)) {
+                return -1;
+            }
+        }
+        QSqlDatabase db = QSqlDatabase::database(chain_, false);
+        QString sql = QStringLiteral("INSERT INTO %1 (loja, id, hora, slot, endereco, codigo, "
+                                     "sistema, resultado, ms) VALUES ")
+                          .arg(ChainTable);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        }
+        sql += QStringLiteral(" ON CONFLICT (loja, id) DO NOTHING");
+        {
+            QSqlQuery q(db);
+            if (!db.transaction() || !q.prepare(sql)) {
+                error = db.lastError().isValid() ? db.lastError().text().simplified().toStdString()
+                                                 : errorOf(q);
+                return -1;
+            }
+            for (const Row& row : rows) {
+                q.addBindValue(shop_);
+                q.addBindValue(qint64(offset_ + row.id));
+                for (const QVariant& value : row.values) {
+                    q.addBindValue(value);
+                }
+            }
+            if (!q.exec()) {
+                error = errorOf(q);
+                db.rollback();
+                return -1;
+            }
+        }
+        if (!db.commit()) {
+            error = db.lastError().text().simplified().toStdString();
+            return -1;
+        }
+        mark_ = rows.back().id;
+        saveState();
+        counters_->sent += rows.size();
+        counters_->waiting -= std::int64_t(rows.size());
+        return int(rows.size());
+    }
+
+    const std::string folder_;
+    const ChainTarget target_;
+    std::shared_ptr<Counters> counters_;
+    Post post_;
+    const QString destination_;
+    const QString shop_;
+    QString local_, state_, chain_;
+    std::int64_t mark_ = 0;
+    std::int64_t offset_ = 0;
+    int retryMs_ = FirstRetryMs;
+    bool failing_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+};
+
+ChainForwarder::ChainForwarder(QObject* parent)
+    : QObject(parent), counters_(std::make_shared<Counters>()) {}
+
+ChainForwarder::~ChainForwarder() {
+    Stop();
+}
+
+void ChainForwarder::Start(const std::string& folder, const ChainTarget& target, Report report) {
+    Stop();
+    target_ = target;
+    counters_->waiting = -1;
+    auto post = [this, report = std::move(report)](const std::string& line) {
+        if (report) {
+            // Delivered on this object's thread; dropped if it is gone by then.
+            QMetaObject::invokeMethod(this, [report, line] { report(line); }, Qt::QueuedConnection);
+        }
+    };
+    worker_ = std::make_unique<Worker>(folder, target, counters_, std::move(post));
+    worker_->start();
+}
+
+void ChainForwarder::Stop() {
+    if (worker_) {
+        worker_->stop();
+        worker_.reset();
+    }
+}
+
+} // namespace querylog
