@@ -325,7 +325,8 @@ void ChainForwarder::Start(const std::string& folder, const ChainTarget& target,
     auto post = [this, report = std::move(report)](const std::string& line) {
         if (report) {
             // Delivered on this object's thread; dropped if it is gone by then.
-            QMetaObject::invokeMethod(this, [report, line] { report(line); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [report, line] { report(line); }, Qt::QueuedConnection);
         }
     };
     worker_ = std::make_unique<Worker>(folder, target, counters_, std::move(post));

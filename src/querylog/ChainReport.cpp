@@ -16,8 +16,8 @@ using report::Table;
 
 // Runs one grouped query of the report and appends its rows, each column as text (the
 // columns listed in times as report times). False with error.
-bool collect(QSqlDatabase& db, const QString& sql, const QString& shop, qint64 since,
-             Table& table, std::string& error, int timeColumn = -1) {
+bool collect(QSqlDatabase& db, const QString& sql, const QString& shop, qint64 since, Table& table,
+             std::string& error, int timeColumn = -1) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
@@ -51,8 +51,9 @@ std::string ChainReport(const ChainTarget& target, const std::string& shop, int 
     const bool all = shop == AllShops;
     const QString name = QStringLiteral("plinvard-relatorio-rede");
     // Ties ordered by the bytes of the code, as the local report orders them.
-    const QString rows = QStringLiteral(" FROM %1 WHERE hora >= :desde%2")
-                             .arg(ChainTable, all ? QString() : QStringLiteral(" AND loja = :loja"));
+    const QString rows =
+        QStringLiteral(" FROM %1 WHERE hora >= :desde%2")
+            .arg(ChainTable, all ? QString() : QStringLiteral(" AND loja = :loja"));
     const qint64 since = now - qint64(days) * 86400000;
     const QString loja = QString::fromStdString(shop);
     std::string out;
@@ -61,16 +62,16 @@ std::string ChainReport(const ChainTarget& target, const std::string& shop, int 
         QSqlDatabase db = QSqlDatabase::database(name, false);
         Table notFound{{"codigo", "vezes", "ultima"}};
         Table asked{{"codigo", "vezes"}};
-        Table terminals = all ? Table{{"loja", "terminal", "respostas"}}
-                              : Table{{"terminal", "respostas"}};
+        Table terminals =
+            all ? Table{{"loja", "terminal", "respostas"}} : Table{{"terminal", "respostas"}};
         Table times{{"sistema", "respostas", "p50_ms", "p99_ms"}};
         // percentile_disc is the nearest rank: the smallest value with at least that share
         // of the values at or below it. Offline took no search; a reply nobody asked for
         // last has no time.
         const bool read =
             collect(db,
-                    "SELECT codigo, count(*), max(hora)" + rows + " AND resultado = '" +
-                        NotFound + "' GROUP BY codigo ORDER BY count(*) DESC, codigo COLLATE \"C\"",
+                    "SELECT codigo, count(*), max(hora)" + rows + " AND resultado = '" + NotFound +
+                        "' GROUP BY codigo ORDER BY count(*) DESC, codigo COLLATE \"C\"",
                     loja, since, notFound, error, 2) &&
             collect(db,
                     "SELECT codigo, count(*)" + rows +

@@ -1,0 +1,242 @@
+#include "querylog/ChainDatabase.h"
+#include "querylog/ChainForwarder.h"
+#include "querylog/ChainReport.h"
+#include "querylog/QueryLog.h"
+#include "support/Loopback.h"
+#include "support/TempFolder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+using querylog::ChainForwarder;
+using querylog::QueryLog;
+using querylog::Record;
+
+const qint64 Noon = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+
+// A local log of the test's own clock, whose rows are a second apart (one terminal may add
+// only so many a second) with the codes prefix0, prefix1, ...
+struct LocalLog {
+    explicit LocalLog(qint64 start = Noon) : now(start), log([this] { return now; }) {
+        opened = log.Open(folder.file(querylog::FileName), 0, {});
+    }
+    std::vector<std::string> add(int rows, const std::string& prefix) {
+        std::vector<std::string> codes;
+        for (int i = 0; i < rows; ++i) {
+            now += 1000;
+            codes.push_back(prefix + std::to_string(i));
+            log.Add(Record{now, 0, "10.0.0.2", codes.back(), 0, querylog::NotFound, 3});
+        }
+        log.Flush();
+        return codes;
+    }
+
+    TempFolder folder;
+    qint64 now;
+    QueryLog log;
+    bool opened = false;
+};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class ChainLog : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(chaindb::SetUp(pg), ""); }
+    PostgresServer pg;
+};
+
+// Every row goes once, in batches, however often the sender starts; a mark lost after the
+// server took a batch (a crash between the two) sends rows again, which the table ignores.
+TEST_F(ChainLog, EveryRowArrivesOnceAcrossRestartsAndALostMark) {
+    LocalLog local;
+    ASSERT_TRUE(local.opened);
+    const auto first = local.add(ChainForwarder::BatchRows * 2 + 200, "A");
+    ChainForwarder chain;
+    chain.Start(local.folder.path(), chaindb::Target(pg, "Centro"), {});
+    ASSERT_TRUE(WaitUntil([&] { return chain.rowsSent() == first.size(); }, 30000))
+        << chain.rowsSent();
+    EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"], first);
+    ASSERT_TRUE(WaitUntil([&] { return chain.rowsWaiting() == 0; }, 5000));
+
+    chain.Stop();
+    const auto second = local.add(3, "B");
+    chain.Start(local.folder.path(), chaindb::Target(pg, "Centro"), {});
+    ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == first.size() + 3; }, 10000));
+    EXPECT_EQ(chain.rowsSent(), first.size() + 3) << "a restart goes on from its mark";
+
+    chain.Stop();
+    ASSERT_TRUE(QFile::remove(
+        QString::fromStdString(local.folder.file(ChainForwarder::StateFileName))));
+    const auto third = local.add(2, "C");
+    chain.Start(local.folder.path(), chaindb::Target(pg, "Centro"), {});
+    const std::size_t all = first.size() + second.size() + third.size();
+    ASSERT_TRUE(WaitUntil([&] { return chain.rowsSent() == first.size() + 3 + all; }, 30000))
+        << "every row sent again without its mark: " << chain.rowsSent();
+    EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"], Joined(Joined(first, second), third))
+        << "each once, in the shop's order";
+}
+
+// Down at the start and stopped in the middle: the rows wait in Consultas.db, the outage
+// is told once with the server and never with the password, and everything arrives once
+// the server is back.
+TEST_F(ChainLog, RowsWaitWhileTheServerIsDownAndArriveWhenItIsBack) {
+    LocalLog local;
+    ASSERT_TRUE(local.opened);
+    std::vector<std::string> lines;
+    ChainForwarder chain;
+    ASSERT_TRUE(pg.stop());
+    const auto before = local.add(5, "A");
+    chain.Start(local.folder.path(), chaindb::Target(pg, "Centro"),
+                [&](const std::string& line) { lines.push_back(line); });
+    // Tried at once, after 1 s and after 2 more: told once.
+    Pump(3500);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string destination = "127.0.0.1:" + std::to_string(pg.port()) + "/rede";
+    EXPECT_EQ(lines[0].rfind("Registro de consultas: the chain's log at " + destination +
+                                 " cannot be reached: ",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(chain.rowsWaiting(), 5);
+    ASSERT_TRUE(pg.start());
+    ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 5; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 2; }, 2000));
+    EXPECT_EQ(lines[1], "Registro de consultas: the chain's log at " + destination +
+                            " is reached again");
+
+    ASSERT_TRUE(pg.stop());
+    const auto during = local.add(4, "B");
+    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 3; }, 5000)) << "a new outage is told";
+    ASSERT_TRUE(pg.start());
+    ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 9; }, 15000));
+    EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"], Joined(before, during));
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("s3nha"), std::string::npos) << line;
+    }
+}
+
+// A purge that empties the log starts its ids again at 1: those rows still arrive, above
+// the ids the shop sent before, instead of being taken for rows sent already.
+TEST_F(ChainLog, RowsAfterAPurgeThatEmptiedTheLogStillArrive) {
+    TempFolder folder;
+    qint64 now = Noon;
+    QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(folder.file(querylog::FileName), 1, {}));
+    for (const char* code : {"1", "2", "3"}) {
+        log.Add(Record{now, 0, "10.0.0.2", code, 0, querylog::Found, 1});
+    }
+    log.Flush();
+    ChainForwarder chain;
+    chain.Start(folder.path(), chaindb::Target(pg, "Centro"), {});
+    ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 3; }, 10000));
+    now += 2 * QueryLog::DayMs; // nothing asked for two days: the purge drops every row
+    log.Flush();
+    for (const char* code : {"4", "5"}) {
+        log.Add(Record{now, 0, "10.0.0.2", code, 0, querylog::Found, 1});
+    }
+    log.Flush();
+    EXPECT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 5; }, 10000));
+    EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"],
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+}
+
+// The chain's report counts what the local report counts, over one shop's rows or every
+// shop's; across shops each terminal is named with its shop, since shops reuse addresses.
+TEST_F(ChainLog, ReportOfAShopMatchesItsLocalReportAndAllNamesTheShops) {
+    qputenv("TZ", "UTC");
+    tzset();
+    const qint64 day = QueryLog::DayMs;
+    TempFolder centro, bairro;
+    {
+        QueryLog log;
+        ASSERT_TRUE(log.Open(centro.file(querylog::FileName), 0, {}));
+        const Record rows[] = {
+            {Noon - 40 * day, 0, "10.0.0.9", "111", 3, querylog::NotFound, 7}, // past 30 days
+            {Noon - 3 * day, 0, "10.0.0.2", "555", 3, querylog::NotFound, 10},
+            {Noon - 2 * day, 1, "10.0.0.3", "7891", 3, querylog::Found, 20},
+            {Noon - day, 1, "10.0.0.3", "555", 3, querylog::NotFound, 30},
+            {Noon - day + 1000, 0, "10.0.0.2", "7891", 3, querylog::Found, 40},
+            {Noon - 3600000, 0, "10.0.0.2", "7891", 0, querylog::Found, 1},
+            {Noon - 60000, 1, "10.0.0.3", "42", 3, querylog::Failed, 2000},
+            {Noon - 30000, 1, "10.0.0.3", "42", 3, querylog::Offline, 9000}, // no search
+            {Noon - 20000, 1, "10.0.0.3", "43", 1, querylog::Found, -1},     // no time
+            {Noon - 1000, 1, "10.0.0.3", "9,9", 0, querylog::NotFound, 3},
+        };
+        for (const Record& r : rows) {
+            log.Add(r);
+        }
+    }
+    {
+        QueryLog log;
+        ASSERT_TRUE(log.Open(bairro.file(querylog::FileName), 0, {}));
+        log.Add(Record{Noon - 5000, 0, "10.0.0.2", "555", 3, querylog::NotFound, 12});
+        // A Windows-1252 code: the report prints it as UTF-8, as the local one does.
+        log.Add(Record{Noon - 4000, 0, "10.0.0.2", "\xe7", 3, querylog::NotFound, 12});
+    }
+    ChainForwarder a, b;
+    a.Start(centro.path(), chaindb::Target(pg, "Centro"), {});
+    b.Start(bairro.path(), chaindb::Target(pg, "Bairro"), {});
+    ASSERT_TRUE(WaitUntil([&] { return a.rowsSent() == 10 && b.rowsSent() == 2; }, 15000));
+
+    const auto target = chaindb::Target(pg, "");
+    for (bool csv : {false, true}) {
+        EXPECT_EQ(querylog::ChainReport(target, "Centro", 30, csv, Noon),
+                  querylog::Report(centro.file(querylog::FileName), 30, csv, Noon))
+            << (csv ? "CSV" : "columns");
+    }
+    const std::string all = querylog::ChainReport(target, querylog::AllShops, 30, false, Noon);
+    EXPECT_EQ(all.substr(0, all.find("\nCodigos mais")), "Codigos nao encontrados\n"
+                                                         "codigo  vezes  ultima\n"
+                                                         "555     3      2024-03-10 11:59:55\n"
+                                                         "9,9     1      2024-03-10 11:59:59\n"
+                                                         "\xc3\xa7      1      2024-03-10 "
+                                                         "11:59:56\n")
+        << all;
+    const std::size_t terminals = all.find("Respostas por terminal\n");
+    ASSERT_NE(terminals, std::string::npos) << all;
+    EXPECT_EQ(all.substr(terminals, all.find("\nTempo de") - terminals),
+              "Respostas por terminal\n"
+              "loja    terminal  respostas\n"
+              "Bairro  10.0.0.2  2\n"
+              "Centro  10.0.0.2  3\n"
+              "Centro  10.0.0.3  6\n")
+        << all;
+    EXPECT_EQ(querylog::ChainReport(target, "Nenhuma", 30, false, Noon),
+              "Codigos nao encontrados\ncodigo  vezes  ultima\n\n"
+              "Codigos mais consultados\ncodigo  vezes\n\n"
+              "Respostas por terminal\nterminal  respostas\n\n"
+              "Tempo de resposta por sistema\nsistema  respostas  p50_ms  p99_ms\n")
+        << "a shop with no rows has empty sections";
+}
+
+TEST_F(ChainLog, ReportOfAServerThatCannotBeReadSaysWhyWithoutThePassword) {
+    struct Case {
+        const char* name;
+        querylog::ChainTarget target;
+        const char* reason;
+    } cases[] = {
+        {"WrongPassword",
+         {"127.0.0.1", pg.port(), "rede", chaindb::User, "errada", ""},
+         "password authentication failed"},
+        {"NoTable", chaindb::Target(pg, ""), "consultas"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = querylog::ChainReport(c.target, "all", 30, false, Noon);
+        EXPECT_EQ(text.rfind("plinvard: cannot read the chain's query log at 127.0.0.1:" +
+                                 std::to_string(pg.port()) + "/rede: ",
+                             0),
+                  0u)
+            << c.name << ": " << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
+        EXPECT_EQ(text.find(c.target.password), std::string::npos) << c.name << ": " << text;
+    }
+}
+
+} // namespace
