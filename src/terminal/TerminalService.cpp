@@ -267,18 +267,16 @@ void TerminalService::ApplyToRunningServers() {
 void TerminalService::ApplyChainLog() {
     const std::string& driver = settings_.RegistroDriver;
     if (driver != "QPSQL") {
-        if (driver != settings::keys::RegistroDriver.fallback && driver != refusedChainDriver_ &&
-            queryLog_.isOpen()) {
+        // Told at each start and reload, as the other problems of the settings are.
+        if (driver != settings::keys::RegistroDriver.fallback && queryLog_.isOpen()) {
             server_.AppendLog("Registro de consultas: Driver=" + driver +
                               " cannot hold the chain's log (QPSQL or QSQLITE): the rows stay "
                               "in " +
                               querylog::FileName);
         }
-        refusedChainDriver_ = driver;
         chain_.Stop();
         return;
     }
-    refusedChainDriver_.clear();
     if (!queryLog_.isOpen()) {
         chain_.Stop();
         return;

@@ -171,8 +171,6 @@ private:
     // Consultas.db while the servers are on and [Registro] Ativo is not 0.
     querylog::QueryLog queryLog_;
     querylog::ChainForwarder chain_;
-    // The [Registro] Driver last reported as not one of the chain's, so a reload says it once.
-    std::string refusedChainDriver_;
     bool serversOn_ = false;
     bool switchedOn_ = false;
     bool configLanguagePending_ = true;

@@ -24,9 +24,9 @@ inline std::string SetUp(const PostgresServer& pg) {
     if (!pg.error().empty()) {
         return pg.error();
     }
-    return pg.run({"CREATE ROLE rede LOGIN PASSWORD 's3nha ''da'' rede'",
-                   "CREATE DATABASE rede OWNER rede"},
-                  QStringLiteral("postgres"));
+    return pg.run(
+        {"CREATE ROLE rede LOGIN PASSWORD 's3nha ''da'' rede'", "CREATE DATABASE rede OWNER rede"},
+        QStringLiteral("postgres"));
 }
 
 inline querylog::ChainTarget Target(const PostgresServer& pg, const std::string& shop) {

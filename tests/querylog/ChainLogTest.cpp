@@ -4,6 +4,7 @@
 #include "querylog/QueryLog.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
+#include "support/TestService.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -72,8 +73,8 @@ TEST_F(ChainLog, EveryRowArrivesOnceAcrossRestartsAndALostMark) {
     EXPECT_EQ(chain.rowsSent(), first.size() + 3) << "a restart goes on from its mark";
 
     chain.Stop();
-    ASSERT_TRUE(QFile::remove(
-        QString::fromStdString(local.folder.file(ChainForwarder::StateFileName))));
+    ASSERT_TRUE(
+        QFile::remove(QString::fromStdString(local.folder.file(ChainForwarder::StateFileName))));
     const auto third = local.add(2, "C");
     chain.Start(local.folder.path(), chaindb::Target(pg, "Centro"), {});
     const std::size_t all = first.size() + second.size() + third.size();
@@ -108,8 +109,8 @@ TEST_F(ChainLog, RowsWaitWhileTheServerIsDownAndArriveWhenItIsBack) {
     ASSERT_TRUE(pg.start());
     ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 5; }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return lines.size() == 2; }, 2000));
-    EXPECT_EQ(lines[1], "Registro de consultas: the chain's log at " + destination +
-                            " is reached again");
+    EXPECT_EQ(lines[1],
+              "Registro de consultas: the chain's log at " + destination + " is reached again");
 
     ASSERT_TRUE(pg.stop());
     const auto during = local.add(4, "B");
@@ -214,6 +215,46 @@ TEST_F(ChainLog, ReportOfAShopMatchesItsLocalReportAndAllNamesTheShops) {
               "Respostas por terminal\nterminal  respostas\n\n"
               "Tempo de resposta por sistema\nsistema  respostas  p50_ms  p99_ms\n")
         << "a shop with no rows has empty sections";
+}
+
+// A reload applies [Registro] Driver: rows logged before the chain was named are sent
+// once it is; a driver that cannot hold the chain's log is told (once in the log that each
+// reload rebuilds) and sends nothing.
+TEST_F(ChainLog, AReloadStartsAndStopsTheSender) {
+    const std::string search = "[Sistema_Pesquisa]\r\nTipo=2\r\n";
+    TestService t(search);
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const auto reload = [&](const std::string& driver) {
+        t.folder.write("Configuracao.ini",
+                       "[Programa]\r\nPorta=0\r\n" + search + "[Registro]\r\nDriver=" + driver +
+                           "\r\nServidor=127.0.0.1\r\nPorta=" + std::to_string(pg.port()) +
+                           "\r\nBase=rede\r\nUsuario=rede\r\nSenha=" + chaindb::Password +
+                           "\r\nLoja=Centro\r\n");
+        t.service->Refresh();
+    };
+    const auto refused = [&] {
+        const auto& lines = t.service->connectionLog();
+        return std::count(lines.begin(), lines.end(),
+                          "Registro de consultas: Driver=QMYSQL cannot hold the chain's log "
+                          "(QPSQL or QSQLITE): the rows stay in Consultas.db");
+    };
+    a.send("1\r");
+    Pump(1500); // written to Consultas.db only
+    reload("QPSQL");
+    a.send("2\r");
+    ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 2; }, 10000));
+    reload("QMYSQL");
+    EXPECT_EQ(refused(), 1);
+    a.send("3\r");
+    Pump(2500);
+    EXPECT_EQ(chaindb::Count(pg, "Centro"), 2u) << "nothing sent with a driver of no chain";
+    reload("QMYSQL");
+    EXPECT_EQ(refused(), 1) << "told again in the rebuilt log, once";
+    reload("QPSQL");
+    EXPECT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 3; }, 10000));
+    EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"], (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(ChainLog, ReportOfAServerThatCannotBeReadSaysWhyWithoutThePassword) {

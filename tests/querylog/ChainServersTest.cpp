@@ -42,16 +42,17 @@ struct Shop {
     Shop(const std::string& name, const PostgresServer& pg, int firstAddress) : name(name) {
         port = FreePort();
         folder.write("produtos.txt", "1001;ARROZ;1990;\r\n2002;FEIJAO;799;\r\n");
-        folder.write("Configuracao.ini",
-                     "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
-                         "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("produtos.txt") +
-                         "\r\n[Mensagem]\r\nConsulta=60\r\n[Registro]\r\nDriver=QPSQL\r\n"
-                         "Servidor=127.0.0.1\r\nPorta=" +
-                         std::to_string(pg.port()) + "\r\nBase=rede\r\nUsuario=" + chaindb::User +
-                         "\r\nSenha=" + chaindb::Password + "\r\nLoja=" + name + "\r\n");
+        folder.write(
+            "Configuracao.ini",
+            "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
+                "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("produtos.txt") +
+                "\r\n[Mensagem]\r\nConsulta=60\r\n[Registro]\r\nDriver=QPSQL\r\n"
+                "Servidor=127.0.0.1\r\nPorta=" +
+                std::to_string(pg.port()) + "\r\nBase=rede\r\nUsuario=" + chaindb::User +
+                "\r\nSenha=" + chaindb::Password + "\r\nLoja=" + name + "\r\n");
         process.setProgram(PLINVARD_PROGRAM);
-        process.setArguments({"--headless", "--no-timestamps", "--folder",
-                              QString::fromStdString(folder.path())});
+        process.setArguments(
+            {"--headless", "--no-timestamps", "--folder", QString::fromStdString(folder.path())});
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start();
         for (int i = 0; i < TerminalsPerShop; ++i) {
@@ -209,16 +210,15 @@ TEST(ChainServers, TwoShopsLoseNoRowAndSendNoneTwiceAcrossADatabaseStop) {
 
     // The report across shops, from the chain's database, as a technician runs it.
     QProcess report;
-    report.start(PLINVARD_PROGRAM,
-                 {"--folder", QString::fromStdString(centro.folder.path()), "--report", "--loja",
-                  "all", "--days", "1"});
+    report.start(PLINVARD_PROGRAM, {"--folder", QString::fromStdString(centro.folder.path()),
+                                    "--report", "--loja", "all", "--days", "1"});
     ASSERT_TRUE(report.waitForFinished(30000));
     const std::string text = report.readAllStandardOutput().toStdString();
     EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
     for (Shop* shop : {&centro, &bairro}) {
         for (const Terminal& t : shop->terminals) {
-            const std::string line = shop->name + "  " + t.address + "  " +
-                                     std::to_string(t.answered.size()) + "\n";
+            const std::string line =
+                shop->name + "  " + t.address + "  " + std::to_string(t.answered.size()) + "\n";
             EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
         }
     }
