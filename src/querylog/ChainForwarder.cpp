@@ -42,13 +42,12 @@ public:
           post_(std::move(post)), destination_(win1252::toUnicode(target_.destination())),
           shop_(win1252::toUnicode(target_.shop)) {}
 
-    void stop() {
+    void requestStop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_all();
-        wait();
     }
 
 protected:
@@ -316,6 +315,10 @@ ChainForwarder::ChainForwarder(QObject* parent)
 
 ChainForwarder::~ChainForwarder() {
     Stop();
+    for (Worker* worker : stopping_) {
+        worker->wait();
+        delete worker;
+    }
 }
 
 void ChainForwarder::Start(const std::string& folder, const ChainTarget& target, Report report) {
@@ -334,10 +337,21 @@ void ChainForwarder::Start(const std::string& folder, const ChainTarget& target,
 }
 
 void ChainForwarder::Stop() {
-    if (worker_) {
-        worker_->stop();
-        worker_.reset();
+    if (!worker_) {
+        return;
     }
+    Worker* worker = worker_.release();
+    stopping_.push_back(worker);
+    // Connected before the stop is asked for, so that its end is never missed.
+    connect(worker, &QThread::finished, this, [this, worker] {
+        const auto it = std::find(stopping_.begin(), stopping_.end(), worker);
+        if (it != stopping_.end()) {
+            stopping_.erase(it);
+            worker->wait();
+            delete worker;
+        }
+    });
+    worker->requestStop();
 }
 
 } // namespace querylog

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace querylog {
 
@@ -45,7 +46,10 @@ public:
     // stopping a sender that runs first. report receives each line for the connection log,
     // on this object's thread.
     void Start(const std::string& folder, const ChainTarget& target, Report report);
-    // Stops the sender; waits at most for its statement in progress to end.
+    // Stops the sender without waiting for it: a statement in progress on a server that
+    // has gone silent may take up to TimeoutSeconds, and the event loop goes on meanwhile
+    // (a sender started after it may overlap it; the table ignores a row sent twice). The
+    // destructor waits for every sender.
     void Stop();
     bool isRunning() const { return worker_ != nullptr; }
     const ChainTarget& target() const { return target_; }
@@ -63,6 +67,8 @@ public:
 private:
     class Worker;
     std::unique_ptr<Worker> worker_;
+    // Senders told to stop that have not ended yet; deleted as they end.
+    std::vector<Worker*> stopping_;
     std::shared_ptr<Counters> counters_;
     ChainTarget target_;
 };

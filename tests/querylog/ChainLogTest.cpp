@@ -7,7 +7,10 @@
 #include "support/TestService.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -121,6 +124,29 @@ TEST_F(ChainLog, RowsWaitWhileTheServerIsDownAndArriveWhenItIsBack) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("s3nha"), std::string::npos) << line;
     }
+}
+
+// A server that takes the connection and then says nothing holds the sender up to its
+// time limit; a stop (a reload, the servers switched off) does not wait for that on the
+// event loop, and the sender ends once the connection goes.
+TEST(ChainLogSilentServer, AStopDoesNotWaitForASenderThatIsStuck) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    LocalLog local;
+    ASSERT_TRUE(local.opened);
+    local.add(3, "A");
+    ChainForwarder chain;
+    chain.Start(local.folder.path(),
+                {"127.0.0.1", silent.serverPort(), "rede", "rede", "x", "Centro"}, {});
+    ASSERT_TRUE(WaitUntil([&] { return silent.hasPendingConnections(); }, 5000));
+    std::unique_ptr<QTcpSocket> held(silent.nextPendingConnection());
+    Pump(200);
+    QElapsedTimer stop;
+    stop.start();
+    chain.Stop();
+    EXPECT_LT(stop.elapsed(), ChainForwarder::TimeoutSeconds * 1000 / 2);
+    EXPECT_FALSE(chain.isRunning());
+    held->abort(); // the sender, told to stop, ends with its connection
 }
 
 // A purge that empties the log starts its ids again at 1: those rows still arrive, above
