@@ -21,6 +21,9 @@ QString connectionName(const char* role) {
     return QStringLiteral("plinvard-rede-%1-%2").arg(QLatin1String(role)).arg(count.fetch_add(1));
 }
 
+// The key of the advisory lock under which a shop makes the chain's table ("plinvard").
+constexpr qint64 CreateLock = 0x706c696e76617264;
+
 void removeConnection(const QString& name) {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase::database(name, false).close();
@@ -223,18 +226,31 @@ private:
         if (q.value(0).toBool()) {
             return true;
         }
+        // Shops that start together would race in CREATE TABLE IF NOT EXISTS (the loser
+        // fails on the catalogue's unique index): one at a time, under a lock of the
+        // transaction, the others then find the table made.
         const QString create[] = {
+            QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(CreateLock),
             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (loja TEXT NOT NULL, id BIGINT NOT "
                            "NULL, hora BIGINT NOT NULL, slot INTEGER, endereco TEXT, codigo TEXT, "
                            "sistema INTEGER, resultado TEXT, ms BIGINT, PRIMARY KEY (loja, id))")
                 .arg(ChainTable),
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_hora ON %1 (hora)").arg(ChainTable),
         };
+        if (!db.transaction()) {
+            error = db.lastError().text().simplified().toStdString();
+            return false;
+        }
         for (const QString& sql : create) {
             if (!q.exec(sql)) {
                 error = errorOf(q);
+                db.rollback();
                 return false;
             }
+        }
+        if (!db.commit()) {
+            error = db.lastError().text().simplified().toStdString();
+            return false;
         }
         return true;
     }

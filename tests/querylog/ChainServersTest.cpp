@@ -39,22 +39,13 @@ struct Terminal {
 // One shop: a headless plinvard of its own folder and Loja, on a free port, sending its
 // query log to the chain's database.
 struct Shop {
-    Shop(const std::string& name, const PostgresServer& pg, int firstAddress) : name(name) {
-        port = FreePort();
+    Shop(const std::string& name, const PostgresServer& pg, int firstAddress)
+        : name(name), pgPort(pg.port()) {
         folder.write("produtos.txt", "1001;ARROZ;1990;\r\n2002;FEIJAO;799;\r\n");
-        folder.write(
-            "Configuracao.ini",
-            "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
-                "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("produtos.txt") +
-                "\r\n[Mensagem]\r\nConsulta=60\r\n[Registro]\r\nDriver=QPSQL\r\n"
-                "Servidor=127.0.0.1\r\nPorta=" +
-                std::to_string(pg.port()) + "\r\nBase=rede\r\nUsuario=" + chaindb::User +
-                "\r\nSenha=" + chaindb::Password + "\r\nLoja=" + name + "\r\n");
         process.setProgram(PLINVARD_PROGRAM);
         process.setArguments(
             {"--headless", "--no-timestamps", "--folder", QString::fromStdString(folder.path())});
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start();
         for (int i = 0; i < TerminalsPerShop; ++i) {
             terminals.push_back({});
             terminals.back().address = "127.0.0." + std::to_string(firstAddress + i);
@@ -66,15 +57,42 @@ struct Shop {
             process.waitForFinished();
         }
     }
+    // Starts the server on a free port and waits until it listens. The port may be taken
+    // between the probe and the server's bind (other tests run at the same time): then
+    // once more on another.
+    bool start() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            port = FreePort();
+            folder.write(
+                "Configuracao.ini",
+                "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
+                    "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("produtos.txt") +
+                    "\r\n[Mensagem]\r\nConsulta=60\r\n[Registro]\r\nDriver=QPSQL\r\n"
+                    "Servidor=127.0.0.1\r\nPorta=" +
+                    std::to_string(pgPort) + "\r\nBase=rede\r\nUsuario=" + chaindb::User +
+                    "\r\nSenha=" + chaindb::Password + "\r\nLoja=" + name + "\r\n");
+            process.start();
+            const std::string listening = "Listening on port " + std::to_string(port);
+            WaitUntil(
+                [&] {
+                    return output().find(listening) != std::string::npos ||
+                           process.state() == QProcess::NotRunning;
+                },
+                10000);
+            if (output().find(listening) != std::string::npos) {
+                return true;
+            }
+            process.waitForFinished(5000);
+            if (process.exitCode() != 75) { // not a taken port
+                return false;
+            }
+        }
+        return false;
+    }
     bool connect() {
         for (Terminal& t : terminals) {
-            if (!WaitUntil(
-                    [&] {
-                        t.client = std::make_unique<LoopbackClient>(
-                            QString::fromStdString(t.address), port);
-                        return t.client->connected();
-                    },
-                    10000)) {
+            t.client = std::make_unique<LoopbackClient>(QString::fromStdString(t.address), port);
+            if (!t.client->connected()) {
                 return false;
             }
         }
@@ -119,6 +137,7 @@ struct Shop {
 
     std::string name;
     TempFolder folder;
+    int pgPort;
     quint16 port = 0;
     QProcess process;
     std::vector<Terminal> terminals;
@@ -140,6 +159,10 @@ TEST(ChainServers, TwoShopsLoseNoRowAndSendNoneTwiceAcrossADatabaseStop) {
     PostgresServer pg;
     ASSERT_EQ(chaindb::SetUp(pg), "");
     Shop centro("Centro", pg, 20), bairro("Bairro", pg, 30);
+    // Both listen before any terminal connects: a terminal's port could otherwise be the
+    // one a server is about to take.
+    ASSERT_TRUE(centro.start()) << centro.output();
+    ASSERT_TRUE(bairro.start()) << bairro.output();
     ASSERT_TRUE(centro.connect()) << centro.output();
     ASSERT_TRUE(bairro.connect()) << bairro.output();
     Pump(300); // the screens a new terminal gets
