@@ -115,8 +115,8 @@ private:
             if (!failing_) {
                 failing_ = true;
                 post_("Registro de consultas: the chain's log at " + target_.destination() +
-                      " cannot be reached: " + Redacted(error, target_.password) +
-                      "; the rows wait in " + FileName + " and are sent when it is back");
+                      " does not take the rows (" + Redacted(error, target_.password) +
+                      "); they wait in " + FileName + " and are sent once it does");
             }
             const int wait = retryMs_;
             retryMs_ = std::min(retryMs_ * 2, MaxRetryMs);
@@ -125,7 +125,7 @@ private:
         if (failing_) {
             failing_ = false;
             post_("Registro de consultas: the chain's log at " + target_.destination() +
-                  " is reached again");
+                  " takes the rows again");
         }
         retryMs_ = FirstRetryMs;
         return sent == BatchRows ? 0 : IdleMs;

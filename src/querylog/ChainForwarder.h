@@ -25,8 +25,9 @@ namespace querylog {
 // one mark per server and database. A batch the server committed but whose mark was not
 // kept (a crash, a cut connection) is sent again and ignored there.
 //
-// A server that cannot be reached is tried again after 1 s, then twice as long each time
-// up to MaxRetryMs; it is reported once (without the password) until it is reached again.
+// A server that cannot be reached or does not take the rows (a missing right, a table of
+// other columns) is tried again after 1 s, then twice as long each time up to MaxRetryMs;
+// it is reported once (without the password) until it takes rows again.
 class ChainForwarder : public QObject {
 public:
     using Report = std::function<void(const std::string&)>;

@@ -34,6 +34,8 @@ public:
     const TerminalTable& table() const { return table_; }
     const ScreenSet& screens() const { return screens_; }
     const TerminalServer& server() const { return server_; }
+    // The sender of the chain's query log: its rows sent and waiting.
+    const querylog::ChainForwarder& chainLog() const { return chain_; }
     bool standbyActive() const { return standby_.isActive(); }
 
     // The language code in force ([Programa] Linguagem, or the last one chosen).

@@ -104,7 +104,7 @@ TEST_F(ChainLog, RowsWaitWhileTheServerIsDownAndArriveWhenItIsBack) {
     ASSERT_EQ(lines.size(), 1u);
     const std::string destination = "127.0.0.1:" + std::to_string(pg.port()) + "/rede";
     EXPECT_EQ(lines[0].rfind("Registro de consultas: the chain's log at " + destination +
-                                 " cannot be reached: ",
+                                 " does not take the rows (",
                              0),
               0u)
         << lines[0];
@@ -113,7 +113,7 @@ TEST_F(ChainLog, RowsWaitWhileTheServerIsDownAndArriveWhenItIsBack) {
     ASSERT_TRUE(WaitUntil([&] { return chaindb::Count(pg, "Centro") == 5; }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return lines.size() == 2; }, 2000));
     EXPECT_EQ(lines[1],
-              "Registro de consultas: the chain's log at " + destination + " is reached again");
+              "Registro de consultas: the chain's log at " + destination + " takes the rows again");
 
     ASSERT_TRUE(pg.stop());
     const auto during = local.add(4, "B");

@@ -226,8 +226,8 @@ TEST(ChainServers, TwoShopsLoseNoRowAndSendNoneTwiceAcrossADatabaseStop) {
     for (Shop* shop : {&centro, &bairro}) {
         const std::string out = shop->output();
         EXPECT_EQ(Occurrences(out, "Registro de consultas: the chain's log at"), 2) << out;
-        EXPECT_EQ(Occurrences(out, " cannot be reached: "), 1) << out;
-        EXPECT_EQ(Occurrences(out, " is reached again"), 1) << out;
+        EXPECT_EQ(Occurrences(out, " does not take the rows ("), 1) << out;
+        EXPECT_EQ(Occurrences(out, " takes the rows again"), 1) << out;
         EXPECT_EQ(out.find("s3nha"), std::string::npos) << out;
     }
 
