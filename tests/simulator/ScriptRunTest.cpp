@@ -73,18 +73,36 @@ DisplayDots Decoded(const std::string& command) {
 class AgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = FreePort();
         std::filesystem::copy_file(PLINVARD_EXE, folder_.file("plinvard"));
         folder_.write("produtos.txt",
                       "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n7892;FEIJAO CARIOCA;799;\r\n");
-        folder_.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(port_) +
-                                              "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
-                                              folder_.file("produtos.txt") + "\r\n");
-        server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
-        ASSERT_TRUE(server_.waitForStarted(20000));
-        // The first log line says the server listens.
-        ASSERT_TRUE(WaitUntil([&] { return server_.canReadLine(); }, 20000));
-        log_ = server_.readAll();
+        // The probed port may be taken before the server binds it (exit 75): another one.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            port_ = FreePort();
+            folder_.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(port_) +
+                                                  "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
+                                                  folder_.file("produtos.txt") + "\r\n");
+            log_.clear();
+            server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
+            ASSERT_TRUE(server_.waitForStarted(20000));
+            // The program folder's line comes first; the state line says the server listens.
+            WaitUntil(
+                [&] {
+                    log_ += server_.readAll();
+                    return log_.contains("Listening on port") ||
+                           server_.state() == QProcess::NotRunning;
+                },
+                20000);
+            if (log_.contains("Listening on port")) {
+                return;
+            }
+            server_.waitForFinished(5000);
+            if (server_.exitCode() != 75) {
+                break;
+            }
+        }
+        FAIL() << "the server does not listen: " << log_.toStdString()
+               << server_.readAllStandardError().toStdString();
     }
     void TearDown() override {
         SignalProcess(server_, SIGTERM);
