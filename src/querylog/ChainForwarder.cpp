@@ -3,10 +3,12 @@
 #include "platform/Win1252.h"
 #include "querylog/QueryLog.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QUuid>
 #include <QVariant>
 #include <algorithm>
 #include <condition_variable>
@@ -135,6 +137,9 @@ private:
         if (QSqlDatabase::contains(local_)) {
             return true;
         }
+        if (origin_.isEmpty() && !loadOrigin()) {
+            return false;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), local_);
         db.setDatabaseName(QString::fromStdString(folder_ + FileName));
         // Read only, and never waiting long for the writer: the log is its writer's.
@@ -146,6 +151,50 @@ private:
         }
         loadState();
         return true;
+    }
+
+    // The origin of this Consultas.db: a random id kept in its table origem, made once (a
+    // transaction of its own, so that two senders never make two). Rows are known in the
+    // chain's table by shop, origin and id: two servers given the same Loja (a copied
+    // machine, the same host name) keep every row of both instead of one hiding the
+    // other's, while the same log's rows sent again are still kept once.
+    bool loadOrigin() {
+        const QString name = connectionName("origem");
+        const QString path = QString::fromStdString(folder_ + FileName);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            // Never made here: the log is its writer's.
+            if (QFileInfo::exists(path) && db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(
+                        QStringLiteral("CREATE TABLE IF NOT EXISTS origem (id TEXT NOT NULL)")) &&
+                    q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                    QString id;
+                    if (q.exec(QStringLiteral("SELECT id FROM origem ORDER BY rowid LIMIT 1")) &&
+                        q.next()) {
+                        id = q.value(0).toString();
+                    } else {
+                        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                        q.prepare(QStringLiteral("INSERT INTO origem VALUES (?)"));
+                        q.addBindValue(id);
+                        if (!q.exec()) {
+                            id.clear();
+                        }
+                    }
+                    if (q.exec(QStringLiteral("COMMIT"))) {
+                        origin_ = id;
+                    } else {
+                        q.exec(QStringLiteral("ROLLBACK"));
+                    }
+                }
+                q = QSqlQuery();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        markKey_ = destination_ + QLatin1Char(' ') + origin_;
+        return !origin_.isEmpty();
     }
 
     bool lastLocalId(std::int64_t& last) {
@@ -175,7 +224,7 @@ private:
         }
         QSqlQuery q(QSqlDatabase::database(state_, false));
         q.prepare(QStringLiteral("SELECT enviado, deslocamento FROM envio WHERE destino = ?"));
-        q.addBindValue(destination_);
+        q.addBindValue(markKey_);
         if (q.exec() && q.next()) {
             mark_ = q.value(0).toLongLong();
             offset_ = q.value(1).toLongLong();
@@ -185,7 +234,7 @@ private:
     void saveState() {
         QSqlQuery q(QSqlDatabase::database(state_, false));
         q.prepare(QStringLiteral("INSERT OR REPLACE INTO envio VALUES (?, ?, ?)"));
-        q.addBindValue(destination_);
+        q.addBindValue(markKey_);
         q.addBindValue(qint64(mark_));
         q.addBindValue(qint64(offset_));
         q.exec();
@@ -233,7 +282,8 @@ private:
             QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(CreateLock),
             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (loja TEXT NOT NULL, id BIGINT NOT "
                            "NULL, hora BIGINT NOT NULL, slot INTEGER, endereco TEXT, codigo TEXT, "
-                           "sistema INTEGER, resultado TEXT, ms BIGINT, PRIMARY KEY (loja, id))")
+                           "sistema INTEGER, resultado TEXT, ms BIGINT, origem TEXT NOT NULL, "
+                           "PRIMARY KEY (loja, origem, id))")
                 .arg(ChainTable),
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_hora ON %1 (hora)").arg(ChainTable),
         };
@@ -271,14 +321,14 @@ private:
             }
         }
         QSqlDatabase db = QSqlDatabase::database(chain_, false);
-        QString sql = QStringLiteral("INSERT INTO %1 (loja, id, hora, slot, endereco, codigo, "
-                                     "sistema, resultado, ms) VALUES ")
+        QString sql = QStringLiteral("INSERT INTO %1 (loja, origem, id, hora, slot, endereco, "
+                                     "codigo, sistema, resultado, ms) VALUES ")
                           .arg(ChainTable);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         }
-        sql += QStringLiteral(" ON CONFLICT (loja, id) DO NOTHING");
+        sql += QStringLiteral(" ON CONFLICT (loja, origem, id) DO NOTHING");
         {
             QSqlQuery q(db);
             if (!db.transaction() || !q.prepare(sql)) {
@@ -288,6 +338,7 @@ private:
             }
             for (const Row& row : rows) {
                 q.addBindValue(shop_);
+                q.addBindValue(origin_);
                 q.addBindValue(qint64(offset_ + row.id));
                 for (const QVariant& value : row.values) {
                     q.addBindValue(value);
@@ -316,6 +367,9 @@ private:
     Post post_;
     const QString destination_;
     const QString shop_;
+    QString origin_;
+    // The row of this destination and origin in StateFileName.
+    QString markKey_;
     QString local_, state_, chain_;
     std::int64_t mark_ = 0;
     std::int64_t offset_ = 0;

@@ -18,12 +18,13 @@ namespace querylog {
 // inserts them in batches of at most BatchRows, each in one transaction. Consultas.db is
 // the queue: what the server did not take stays there and is sent when it is back.
 //
-// Nothing is sent twice: each row goes with the shop's name and its id in this shop (its
-// row id, plus an offset that grows when the local ids start again, as after a purge that
-// emptied the log), the table keeps one row per (shop, id) ("ON CONFLICT DO NOTHING"), and
-// the highest id sent is kept in StateFileName beside the log once the server committed,
-// one mark per server and database. A batch the server committed but whose mark was not
-// kept (a crash, a cut connection) is sent again and ignored there.
+// Nothing is sent twice: each row goes with the shop's name, the origin of this
+// Consultas.db (a random id kept in it) and its id there (its row id, plus an offset that
+// grows when the local ids start again, as after a purge that emptied the log); the table
+// keeps one row per (shop, origin, id) ("ON CONFLICT DO NOTHING"), and the highest id sent
+// is kept in StateFileName beside the log once the server committed, one mark per server,
+// database and origin. A batch the server committed but whose mark was not kept (a crash,
+// a cut connection) is sent again and ignored there.
 //
 // A server that cannot be reached or does not take the rows (a missing right, a table of
 // other columns) is tried again after 1 s, then twice as long each time up to MaxRetryMs;

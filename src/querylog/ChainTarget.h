@@ -21,7 +21,8 @@ struct ChainTarget {
 };
 
 // The table of the chain's database: every shop's rows, one row per local row, known by
-// the shop's name and the row's id in that shop so that a row sent twice is kept once.
+// the shop's name, the origin (the Consultas.db it came from) and its id there, so that a
+// row sent twice is kept once.
 inline constexpr const char* ChainTable = "consultas";
 
 // Opens the QPSQL connection called name to target. Connecting and each statement end

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,22 @@ TEST_F(ChainLog, EveryRowArrivesOnceAcrossRestartsAndALostMark) {
         << "every row sent again without its mark: " << chain.rowsSent();
     EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"], Joined(Joined(first, second), third))
         << "each once, in the shop's order";
+}
+
+// Two servers given the same Loja (a copied machine, the same host name) have the same
+// local ids: each keeps its rows there instead of one hiding the other's.
+TEST_F(ChainLog, TwoLogsUnderOneShopNameKeepEveryRow) {
+    LocalLog first, second;
+    ASSERT_TRUE(first.opened && second.opened);
+    const auto a = first.add(3, "A");
+    const auto b = second.add(3, "B");
+    ChainForwarder one, two;
+    one.Start(first.folder.path(), chaindb::Target(pg, "Centro"), {});
+    two.Start(second.folder.path(), chaindb::Target(pg, "Centro"), {});
+    ASSERT_TRUE(WaitUntil([&] { return one.rowsSent() == 3 && two.rowsSent() == 3; }, 10000));
+    auto codes = chaindb::Codes(pg, "Centro")["Centro"];
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, Joined(a, b));
 }
 
 // Down at the start and stopped in the middle: the rows wait in Consultas.db, the outage
