@@ -14,8 +14,12 @@
 // flooding terminal costs the others. With --pid the server's resident memory is printed at
 // the end, with its peak (VmHWM).
 //
+// With --weighed FILE (weighed-goods labels, one a line) every terminal scans a label after
+// each ordinary code, and the latencies of the two kinds are printed apart: what decoding a
+// label and looking its item up costs beside a plain code, under the same load.
+//
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
-//               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1]
+//               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1] [--weighed FILE]
 #include "FrameReader.h"
 #include "ProcSampler.h"
 
@@ -30,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -49,6 +54,7 @@ struct Options {
     long pid = 0;
     double zipf = 0; // 0: codes in turn
     bool flood = false;
+    QString weighed; // a file of labels that alternate with the codes
 };
 
 // The codes of the file, one a line, kept as spans of the file's bytes: a file of
@@ -86,6 +92,7 @@ private:
 
 struct Totals {
     std::vector<qint64> latenciesNs;
+    std::vector<qint64> weighedNs; // the labels' latencies, also in latenciesNs
     long answers = 0;
     long corrupted = 0;
     long lostConnections = 0;
@@ -96,9 +103,10 @@ struct Totals {
 // One terminal: waits for its greeting and first standby screen, then queries in a loop.
 class Terminal : public QObject {
 public:
-    Terminal(int index, const Options& options, const Codes& codes, Totals& totals,
-             const QElapsedTimer& clock)
-        : codes_(codes), totals_(totals), clock_(clock), next_(static_cast<std::size_t>(index)),
+    Terminal(int index, const Options& options, const Codes& codes, const Codes& labels,
+             Totals& totals, const QElapsedTimer& clock)
+        : codes_(codes), labels_(labels), totals_(totals), clock_(clock),
+          next_(static_cast<std::size_t>(index)), nextLabel_(static_cast<std::size_t>(index)),
           zipf_(codes.size(), options.zipf, 1000u + static_cast<unsigned>(index)),
           drawZipf_(options.zipf > 0) {
         connect(&socket_, &QTcpSocket::readyRead, this, &Terminal::onRead);
@@ -129,6 +137,15 @@ private:
         if (!running_) {
             return;
         }
+        // With labels, every second scan is one.
+        if (labels_.size() > 0 && !label_) {
+            label_ = true;
+            socket_.write(labels_.at(nextLabel_++ % labels_.size()) + '\r');
+            sentAt_ = clock_.nsecsElapsed();
+            waiting_ = true;
+            return;
+        }
+        label_ = false;
         std::size_t line = next_++ % codes_.size();
         if (drawZipf_) {
             line = zipf_.next();
@@ -153,6 +170,9 @@ private:
             if (bench::IsWholeScreen(buffer_.left(ScreenBytes))) {
                 ++totals_.answers;
                 totals_.latenciesNs.push_back(now - sentAt_);
+                if (label_) {
+                    totals_.weighedNs.push_back(now - sentAt_);
+                }
             } else {
                 ++totals_.corrupted;
             }
@@ -164,10 +184,13 @@ private:
 
     QTcpSocket socket_;
     const Codes& codes_;
+    const Codes& labels_;
     Totals& totals_;
     const QElapsedTimer& clock_;
     QByteArray buffer_;
     std::size_t next_;
+    std::size_t nextLabel_;
+    bool label_ = false; // the code waiting for its answer is a label
     ZipfDraw zipf_;
     bool drawZipf_;
     qint64 sentAt_ = 0;
@@ -226,6 +249,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.pid = std::atol(value);
         } else if (key == "--zipf") {
             o.zipf = std::max(0.0, std::atof(value));
+        } else if (key == "--weighed") {
+            o.weighed = QString::fromLocal8Bit(value);
         } else if (key == "--flood") {
             o.flood = std::atoi(value) != 0;
         } else {
@@ -235,22 +260,13 @@ bool parse(int argc, char** argv, Options& o) {
     return !o.codes.isEmpty();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
-                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S] [--flood 1]\n");
-        return 1;
-    }
-    QFile file(options.codes);
+// Reads the codes of path, one a line; false (said on standard error) when there are none.
+bool readCodes(const QString& path, Codes& codes) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "load_client: cannot read %s\n", qPrintable(options.codes));
-        return 1;
+        std::fprintf(stderr, "load_client: cannot read %s\n", qPrintable(path));
+        return false;
     }
-    Codes codes;
     codes.bytes = file.readAll();
     for (qsizetype start = 0; start < codes.bytes.size();) {
         qsizetype end = codes.bytes.indexOf('\n', start);
@@ -271,16 +287,35 @@ int main(int argc, char** argv) {
         start = end + 1;
     }
     if (codes.lines.empty()) {
-        std::fprintf(stderr, "load_client: no codes in %s\n", qPrintable(options.codes));
+        std::fprintf(stderr, "load_client: no codes in %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
+                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S] [--flood 1] "
+                             "[--weighed FILE]\n");
         return 1;
     }
-
+    Codes codes;
+    Codes labels;
+    if (!readCodes(options.codes, codes) ||
+        (!options.weighed.isEmpty() && !readCodes(options.weighed, labels))) {
+        return 1;
+    }
     Totals totals;
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<Terminal>> terminals;
     for (int i = 0; i < options.terminals; ++i) {
-        terminals.push_back(std::make_unique<Terminal>(i, options, codes, totals, clock));
+        terminals.push_back(std::make_unique<Terminal>(i, options, codes, labels, totals, clock));
     }
     // The flood starts once the terminals have begun: the measurement starts after it.
     std::unique_ptr<Flooder> flooder;
@@ -290,10 +325,12 @@ int main(int argc, char** argv) {
     // Measure from the moment every terminal has started querying.
     long answersAtStart = 0;
     std::size_t latenciesAtStart = 0;
+    std::size_t weighedAtStart = 0;
     qint64 measuredFrom = 0;
     QTimer::singleShot(3000, [&] {
         answersAtStart = totals.answers;
         latenciesAtStart = totals.latenciesNs.size();
+        weighedAtStart = totals.weighedNs.size();
         measuredFrom = clock.nsecsElapsed();
     });
     long rssKb = -1;
@@ -320,18 +357,34 @@ int main(int argc, char** argv) {
     std::vector<qint64> lat(totals.latenciesNs.begin() +
                                 static_cast<std::ptrdiff_t>(latenciesAtStart),
                             totals.latenciesNs.end());
+    std::vector<qint64> weighed(totals.weighedNs.begin() +
+                                    static_cast<std::ptrdiff_t>(weighedAtStart),
+                                totals.weighedNs.end());
     std::sort(lat.begin(), lat.end());
-    auto percentile = [&](double p) {
-        return lat.empty()
-                   ? 0.0
-                   : static_cast<double>(lat[static_cast<std::size_t>(p * (lat.size() - 1))]) / 1e6;
+    std::sort(weighed.begin(), weighed.end());
+    auto percentileOf = [](const std::vector<qint64>& sorted, double p) {
+        return sorted.empty() ? 0.0
+                              : static_cast<double>(
+                                    sorted[static_cast<std::size_t>(p * (sorted.size() - 1))]) /
+                                    1e6;
     };
+    auto percentile = [&](double p) { return percentileOf(lat, p); };
     const long answered = totals.answers - answersAtStart;
     std::printf("terminals %d, %.1f s measured\n", options.terminals, seconds);
     std::printf("answered %ld (%.0f per second), corrupted %ld, lost connections %ld\n", answered,
                 answered / seconds, totals.corrupted, totals.lostConnections);
     std::printf("latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(0.50),
                 percentile(0.99), percentile(1.0));
+    if (!options.weighed.isEmpty()) {
+        // The ordinary codes' latencies: every latency but the labels'.
+        std::vector<qint64> ordinary;
+        std::set_difference(lat.begin(), lat.end(), weighed.begin(), weighed.end(),
+                            std::back_inserter(ordinary));
+        std::printf("ordinary codes %zu: p50 %.3f ms, p99 %.3f ms\n", ordinary.size(),
+                    percentileOf(ordinary, 0.50), percentileOf(ordinary, 0.99));
+        std::printf("weighed labels %zu: p50 %.3f ms, p99 %.3f ms\n", weighed.size(),
+                    percentileOf(weighed, 0.50), percentileOf(weighed, 0.99));
+    }
     if (rssKb >= 0) {
         std::printf("server resident memory %.1f MB, peak %.1f MB\n", rssKb / 1024.0,
                     peakKb / 1024.0);

@@ -16,7 +16,9 @@
 # loopback port, run as nobody when started as root); after the load the server runs on
 # until the chain's table holds every row of Consultas.db, and prints both counts and how
 # long that took.
-# Tables and codes come from bench/make_table.py.
+# WEIGHED=FILE turns [Balanca] on (the default layout) and has every terminal scan a label of
+# FILE after each code (load_client --weighed): the latencies of both kinds are printed apart.
+# Tables, codes and labels come from bench/make_table.py (--weighed FILE).
 set -eu
 plinvard=$1 client=$2 table=$3 codes=$4 seconds=${5:-10} terminals=${6:-32}
 shift $(($# < 6 ? $# : 6))
@@ -45,6 +47,11 @@ if [ "${CHAIN:-0}" = 1 ]; then
     printf '[Registro]\r\nDriver=QPSQL\r\nServidor=127.0.0.1\r\nPorta=%s\r\nBase=rede\r\nUsuario=rede\r\nSenha=rede-bench\r\nLoja=bench\r\n' \
         "$pgport" >> "$folder/Configuracao.ini"
 fi
+weighed=
+if [ -n "${WEIGHED:-}" ]; then
+    printf '[Balanca]\r\nAtivo=1\r\n' >> "$folder/Configuracao.ini"
+    weighed="--weighed $WEIGHED"
+fi
 QT_QPA_PLATFORM=offscreen "$folder/plinvard" --headless > "$folder/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; $pg_stop > /dev/null 2>&1; rm -rf "$folder" ${pg:+"$pg"}' EXIT
@@ -58,7 +65,7 @@ if [ "${WARMUP:-0}" -gt 0 ]; then
 fi
 status=0
 "$client" --codes "$codes" --terminals "$terminals" --seconds "$seconds" --port "$port" \
-    --pid "$server" --flood "${FLOOD:-0}" "$@" || status=$?
+    --pid "$server" --flood "${FLOOD:-0}" $weighed "$@" || status=$?
 if [ "${CHAIN:-0}" = 1 ]; then
     # The rows of the last second reach Consultas.db first, then the chain's table.
     sleep 1.5

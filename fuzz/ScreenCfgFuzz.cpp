@@ -1,5 +1,6 @@
-// The .cfg loader on any file, as the found screen and as a standby screen, then every
-// screen of the set drawn with its own MSG and with a field in every slot.
+// The .cfg loader on any file, as the found screen and as a standby screen (its schedule held
+// against a few moments), then every screen of the set drawn with its own MSG and with a field in
+// every slot.
 
 #include "FuzzSupport.h"
 #include "screens/BitmapCommand.h"
@@ -27,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenSet set;
     set.LoadScreenSet(folder, settings);
     FUZZ_CHECK(set.count() == 3);
+    // The standby screen's schedule: a broken one never shows, an answer screen always does.
+    for (const QDateTime& at :
+         {QDateTime(QDate(2026, 12, 5), QTime(23, 30)), QDateTime(QDate(2027, 1, 1), QTime(0, 0)),
+          QDateTime(QDate(2028, 2, 29), QTime(6, 59))}) {
+        FUZZ_CHECK(!set.entry(2).Agenda.broken() || !set.entry(2).Agenda.Shows(at));
+        FUZZ_CHECK(set.entry(1).Agenda.Shows(at));
+    }
 
     static ScreenRenderer renderer;
     const std::string fields = "[00,0];[01,1 1];[02,R$];[03,12,34];[04,\xe7\xe3o];[05,W];"

@@ -113,19 +113,30 @@ else
 fi
 
 # A first start as the service does it, in a folder of its own, on a free port instead of
-# the terminals' port 1001.
+# the terminals' port 1001: a port below the system's range for outgoing connections,
+# chosen at random and chosen again when another program holds it (exit code 75).
 state="$root/var/lib/plinvard"
 mkdir -p "$state"
-sed -e 's/^Porta=1001/Porta=0/' -e "s|/usr/share/plinvard/|$root/usr/share/plinvard/|" \
-  "$root/usr/share/plinvard/Configuracao.ini" >"$state/Configuracao.ini"
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/plinvard" --headless --no-timestamps --folder "$state" \
-  >"$root/out.log" 2>&1 &
-pid=$!
 port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^Listening for terminals on port \([0-9]*\)$/\1/p' "$root/out.log")
+for _ in $(seq 20); do
+  try=$((20000 + RANDOM % 12000))
+  sed -e "s/^Porta=1001/Porta=$try/" -e "s|/usr/share/plinvard/|$root/usr/share/plinvard/|" \
+    "$root/usr/share/plinvard/Configuracao.ini" >"$state/Configuracao.ini"
+  QT_QPA_PLATFORM=offscreen "$root/usr/bin/plinvard" --headless --no-timestamps --folder "$state" \
+    >"$root/out.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^Listening for terminals on port \([0-9]*\)$/\1/p' "$root/out.log")
+    [ -n "$port" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   [ -n "$port" ] && break
-  sleep 0.1
+  kill -0 "$pid" 2>/dev/null && fail "the unpacked plinvard does not listen: $(cat "$root/out.log")"
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  pid=""
+  [ "$status" -eq 75 ] || break
 done
 [ -n "$port" ] || fail "the unpacked plinvard does not listen: $(cat "$root/out.log")"
 code=$(head -1 "$root/usr/share/plinvard/produtos.txt" | cut -d';' -f1)

@@ -53,6 +53,7 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error) {
     Options options;
+    std::string reportOption; // --days, --csv or --loja, which only the report takes
     bool help = false;
     bool version = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -63,15 +64,21 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue =
-            name == "--lookup" || name == "--folder" || name == "--days" || name == "--loja";
+        const bool takesValue = name == "--lookup" || name == "--folder" || name == "--days" ||
+                                name == "--csv" || name == "--loja";
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
-                          name == "--headless" || name == "--no-timestamps" || name == "--report" ||
-                          name == "--csv";
+                          name == "--headless" || name == "--no-timestamps" || name == "--report";
         if (!takesValue && !flag) {
             error =
                 (name.size() > 1 && name[0] == '-' ? "unknown option " : "unexpected argument ") +
                 name;
+            return std::nullopt;
+        }
+        const bool noSection =
+            value ? value->empty() : i + 1 >= args.size() || args[i + 1].rfind('-', 0) == 0;
+        if (name == "--csv" && noSection) {
+            // The four sections are four tables; a spreadsheet opens one.
+            error = "option --csv needs a section, one of: " + querylog::SectionNameList();
             return std::nullopt;
         }
         if (takesValue && !value) {
@@ -91,13 +98,25 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         } else if (name == "--no-timestamps") {
             options.noTimestamps = true;
         } else if (name == "--csv") {
-            options.csv = true;
+            const auto section = querylog::SectionNamed(*value);
+            if (!section) {
+                error =
+                    "unknown section --csv " + *value + ", one of: " + querylog::SectionNameList();
+                return std::nullopt;
+            }
+            if (options.csv && *options.csv != *section) {
+                error = "option --csv takes one section: one table per run";
+                return std::nullopt;
+            }
+            options.csv = section;
+            reportOption = name;
         } else if (name == "--loja") {
             if (value->empty()) {
                 error = "option --loja needs a shop's name, or all";
                 return std::nullopt;
             }
             options.shop = *value;
+            reportOption = name;
         } else if (name == "--days") {
             const int days = std::atoi(value->c_str());
             if (days <= 0 || value->find_first_not_of("0123456789") != std::string::npos) {
@@ -105,6 +124,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
                 return std::nullopt;
             }
             options.days = days;
+            reportOption = name;
         } else if (name == "--headless" || name == "--lookup" || name == "--report") {
             const Mode mode = name == "--headless" ? Mode::Headless
                               : name == "--lookup" ? Mode::Lookup
@@ -126,20 +146,21 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         }
     }
     // Help and version win over everything else, as they start nothing.
+    if (!help && !version && !reportOption.empty() && options.mode != Mode::Report) {
+        error = "option " + reportOption + " goes with --report";
+        return std::nullopt;
+    }
     if (help) {
         options.mode = Mode::Help;
     } else if (version) {
         options.mode = Mode::Version;
-    } else if (!options.shop.empty() && options.mode != Mode::Report) {
-        error = "option --loja needs --report";
-        return std::nullopt;
     }
     return options;
 }
 
 std::string Usage(const std::string& folder) {
     return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE |\n"
-           "                --report [--days N] [--csv] [--loja NAME|all]]\n"
+           "                --report [--days N] [--csv SECTION] [--loja NAME|all]]\n"
            "\n"
            "Serves price-checker terminals over TCP.\n"
            "\n"
@@ -150,10 +171,14 @@ std::string Usage(const std::string& folder) {
            "                   screens, SIGINT and SIGTERM stop\n"
            "  --lookup CODE    print the answer string of the configured search for CODE\n"
            "  --report         the query log of Consultas.db: codes not found, most asked\n"
-           "                   codes, answers per terminal, answer times; --days N (30)\n"
-           "                   looks back N days, --csv prints CSV; --loja NAME reads\n"
-           "                   the chain's log ([Registro] Driver=QPSQL) for one shop,\n"
-           "                   --loja all for every shop\n"
+           "                   codes, answers per terminal, answer times, in the language\n"
+           "                   of [Programa] Linguagem; --days N (30) looks back N days;\n"
+           "                   --csv SECTION prints one section as one CSV table (UTF-8),\n"
+           "                   SECTION one of: " +
+           querylog::SectionNameList() +
+           "\n"
+           "                   --loja NAME reads the chain's log ([Registro] Driver=QPSQL)\n"
+           "                   for one shop, --loja all for every shop\n"
            "\n"
            "Options:\n"
            "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "querylog/QueryReport.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +11,8 @@
 //   (no mode)        the windows;
 //   --headless       serve terminals without windows until SIGINT or SIGTERM (SIGHUP reloads);
 //   --lookup CODE    print the answer string of the configured search system for CODE;
-//   --report [--days N] [--csv] [--loja NAME|all]  the report of the query log (of the
-//                    chain's database with --loja);
+//   --report [--days N] [--csv SECTION] [--loja NAME|all]  the report of the query log
+//                    (of the chain's database with --loja), or one section of it as CSV;
 //   --folder DIR     every file of the program in DIR instead of the executable's folder.
 namespace commandline {
 
@@ -18,12 +20,12 @@ enum class Mode { Windows, Headless, Lookup, Report, Help, Version };
 
 struct Options {
     Mode mode = Mode::Windows;
-    std::string code;          // --lookup CODE
-    std::string folder;        // --folder DIR; empty: the executable's folder
-    bool noTimestamps = false; // --no-timestamps: log lines without a time stamp
-    int days = 30;             // --report --days N
-    bool csv = false;          // --report --csv
-    std::string shop;          // --report --loja NAME|all; empty: the local log
+    std::string code;                           // --lookup CODE
+    std::string folder;                         // --folder DIR; empty: the executable's folder
+    bool noTimestamps = false;                  // --no-timestamps: log lines without a time stamp
+    int days = 30;                              // --report --days N
+    std::optional<querylog::ReportSection> csv; // --report --csv SECTION
+    std::string shop;                           // --report --loja NAME|all; empty: the local log
 };
 
 // Parses the arguments after the program name. nullopt with a one-line reason in error

@@ -18,7 +18,7 @@ inline constexpr int Folder = 73; // EX_CANTCREAT
 inline constexpr int PortBusy = 75; // EX_TEMPFAIL: a restart may find it free
 // A port below 1024 without root or the CAP_NET_BIND_SERVICE capability.
 inline constexpr int PortDenied = 77; // EX_NOPERM
-// A port in Configuracao.ini outside 0..65535, or one that cannot be opened otherwise.
+// A port in Configuracao.ini outside 1..65535, or one that cannot be opened otherwise.
 inline constexpr int PortConfig = 78; // EX_CONFIG
 
 // The lines of --help that list them.

@@ -8,7 +8,7 @@
 struct MessageTables {
     std::array<std::string, 8> ObjectText{};
     std::array<std::string, 5> MessageBoxCaption{};
-    std::array<std::string, 24> MessageBoxText{};
+    std::array<std::string, 27> MessageBoxText{};
 
     void clear() { *this = MessageTables{}; }
 };
@@ -61,5 +61,9 @@ inline constexpr int TableTooManyLines = 20;   // "A tabela %s tem mais de %d li
 inline constexpr int TableTooLarge = 21;       // "A tabela %s tem mais de %d bytes..."
 inline constexpr int TableUnreadable = 22;     // "A tabela %s n\xe3o p\xf4de ser lida: %s"
 inline constexpr int NameOutsideCodePage = 23; // a file name the settings file cannot hold
+// Texts of the found screen on the terminals ("%s" stands for the value).
+inline constexpr int WeighedItem = 24;    // "Produto pesado": a weighed label not in the table
+inline constexpr int RegularPrice = 25;   // "De %s": the regular price beside a promotion's
+inline constexpr int PromotionUntil = 26; // "at\xe9 %s": a promotion's last day (DD/MM)
 
 } // namespace message

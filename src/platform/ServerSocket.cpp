@@ -24,7 +24,7 @@ bool ServerSocket::open() {
     if (server_.isListening()) {
         return true;
     }
-    if (port_ < 0 || port_ > 65535) {
+    if (!IsTcpPort(port_)) {
         return false;
     }
     if (!server_.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port_))) {
@@ -36,14 +36,14 @@ bool ServerSocket::open() {
 }
 
 QString ServerSocket::errorString() const {
-    if (port_ < 0 || port_ > 65535) {
-        return QStringLiteral("no such TCP port");
+    if (!IsTcpPort(port_)) {
+        return QStringLiteral("no such TCP port (1 to 65535)");
     }
     return server_.errorString();
 }
 
 QAbstractSocket::SocketError ServerSocket::error() const {
-    if (port_ < 0 || port_ > 65535) {
+    if (!IsTcpPort(port_)) {
         return QAbstractSocket::UnsupportedSocketOperationError;
     }
     return server_.serverError();

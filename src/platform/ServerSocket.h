@@ -38,10 +38,14 @@ public:
     explicit ServerSocket(QObject* parent = nullptr);
     ~ServerSocket() override;
 
-    // The port to open the listener on; one outside 0..65535 makes open() fail.
+    // Whether port names a TCP port a listener can be opened on. 0 is none: it would ask
+    // the system for any free port, and terminals could never find a server there.
+    static constexpr bool IsTcpPort(int port) { return port >= 1 && port <= 65535; }
+
+    // The port to open the listener on; one that is no TCP port makes open() fail.
     void setPort(int port) { port_ = port; }
     int port() const { return port_; }
-    // Port actually listened on (differs from port() when port() is 0).
+    // Port actually listened on; 0 while closed.
     quint16 listeningPort() const { return server_.serverPort(); }
 
     // Opens the listener on all IPv4 addresses; false (with errorString()) on failure.

@@ -255,6 +255,9 @@ private:
             for (int i = 0; i < 7; ++i) {
                 row.values[i] = q.value(i + 1);
             }
+            // The log keeps a code's Windows-1252 bytes one character each; the chain's
+            // table holds its text.
+            row.values[3] = win1252::toUnicode(row.values[3].toString().toLatin1().toStdString());
             if (row.values[6].isNull()) {
                 row.values[6] = QVariant(QMetaType::fromType<qint64>());
             }

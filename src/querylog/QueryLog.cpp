@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <atomic>
 
@@ -43,11 +44,22 @@ bool QueryLog::Open(const std::string& path, int days,
             "PRAGMA journal_mode=WAL",
             "PRAGMA synchronous=NORMAL",
             "CREATE TABLE IF NOT EXISTS consultas (hora INTEGER NOT NULL, slot INTEGER, "
-            "endereco TEXT, codigo TEXT, sistema INTEGER, resultado TEXT, ms INTEGER)",
+            "endereco TEXT, codigo TEXT, sistema INTEGER, resultado TEXT, ms INTEGER, "
+            "gramas INTEGER, promocao INTEGER)",
             "CREATE INDEX IF NOT EXISTS consultas_hora ON consultas (hora)",
         };
         for (const char* sql : setup) {
             if (!q.exec(QString::fromLatin1(sql))) {
+                fail(q.lastError().text().toStdString());
+                return false;
+            }
+        }
+        // A log written before the weight and the promotion were kept gains their columns;
+        // its rows read NULL there.
+        for (const char* column : {"gramas", "promocao"}) {
+            if (!db.record(QStringLiteral("consultas")).contains(QString::fromLatin1(column)) &&
+                !q.exec(QStringLiteral("ALTER TABLE consultas ADD COLUMN %1 INTEGER")
+                            .arg(QString::fromLatin1(column)))) {
                 fail(q.lastError().text().toStdString());
                 return false;
             }
@@ -108,7 +120,7 @@ void QueryLog::fail(const std::string& what) {
     }
 }
 
-void QueryLog::Add(Record record) {
+void QueryLog::Add(Record record, Shown shown) {
     if (!open_) {
         return;
     }
@@ -124,7 +136,7 @@ void QueryLog::Add(Record record) {
         return;
     }
     ++budget.rows;
-    waiting_.push_back(std::move(record));
+    waiting_.emplace_back(std::move(record), shown);
 }
 
 void QueryLog::reportRowsNotWritten() {
@@ -157,8 +169,10 @@ void QueryLog::Flush() {
             error = db.lastError().text().toStdString();
         } else {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO consultas VALUES (?, ?, ?, ?, ?, ?, ?)"));
-            for (const Record& r : waiting_) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO consultas (hora, slot, endereco, codigo, sistema, resultado, ms, "
+                "gramas, promocao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const auto& [r, shown] : waiting_) {
                 q.addBindValue(qint64(r.time));
                 q.addBindValue(r.slot);
                 q.addBindValue(QString::fromStdString(r.address));
@@ -167,6 +181,9 @@ void QueryLog::Flush() {
                 q.addBindValue(QString::fromStdString(r.outcome));
                 q.addBindValue(r.milliseconds < 0 ? QVariant(QMetaType::fromType<qint64>())
                                                   : QVariant(qint64(r.milliseconds)));
+                q.addBindValue(shown.grams ? QVariant(qint64(*shown.grams))
+                                           : QVariant(QMetaType::fromType<qint64>()));
+                q.addBindValue(shown.promotion ? 1 : 0);
                 if (!q.exec()) {
                     error = q.lastError().text().toStdString();
                     break;

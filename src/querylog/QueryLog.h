@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct Record {
     int system = 0;
     std::string outcome;
     std::int64_t milliseconds = 0; // negative: not known, stored as NULL
+};
+
+// What the terminal was shown, beside the record.
+struct Shown {
+    std::optional<long long> grams; // a weighed label's weight; NULL for other codes
+    bool promotion = false;         // a promotion's price
 };
 
 // The query log Consultas.db: one row per answered code. Rows wait in memory and are
@@ -60,7 +67,7 @@ public:
 
     // Queues record unless its slot has already added MaxRowsPerTerminalPerSecond rows in
     // the second of record.time.
-    void Add(Record record);
+    void Add(Record record, Shown shown = {});
     // Writes the waiting rows now; once a day also deletes the old rows, and once a minute
     // reports the rows not written.
     void Flush();
@@ -87,15 +94,9 @@ private:
     std::int64_t lastPurge_ = 0;
     QString connection_;
     QTimer timer_;
-    std::vector<Record> waiting_;
+    std::vector<std::pair<Record, Shown>> waiting_;
     std::function<void(const std::string&)> report_;
     bool open_ = false;
 };
-
-// The report of plinvard --report over the rows of the last days before now (milliseconds
-// since the epoch): not-found codes, most asked codes, answers per terminal and the 50th
-// and 99th percentile answer time per search system. Plain columns, or CSV. Times are
-// local. An error text starting with "plinvard:" when the log cannot be read.
-std::string Report(const std::string& path, int days, bool csv, std::int64_t now);
 
 } // namespace querylog

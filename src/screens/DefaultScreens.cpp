@@ -4,6 +4,7 @@
 #include "platform/ProgramFolder.h"
 #include "screens/ScreenError.h"
 #include "screens/ScreenFile.h"
+#include "screens/ScreenSet.h"
 #include "settings/SettingsFile.h"
 
 #include <cstdio>
@@ -25,7 +26,11 @@ constexpr DefaultSlot FoundSlots[] = {
     {2, 17, 10, 0, true},   // second description line
     {14, 31, 12, 1, true},  // currency symbol
     {48, 31, 12, 1, false}, // price
-    {1, 50, 8, 0, false},   // note
+    {1, 50, 8, 0, true},    // note
+    // A promotion's regular price and last day share the note's line, which the note gives
+    // up while a promotion holds.
+    {1, 50, 8, 0, true},   // regular price
+    {74, 50, 8, 0, false}, // last day
 };
 
 // What differs between the languages: the texts (Windows-1252 bytes) and the columns of
@@ -37,15 +42,18 @@ struct LanguageScreens {
 };
 
 constexpr LanguageScreens Portuguese = {
-    "[00,Descri\xe7\xe3o 1];[01,Descri\xe7\xe3o 2];[02,R$];[03,Pre\xe7o];[04,Obs];",
+    "[00,Descri\xe7\xe3o 1];[01,Descri\xe7\xe3o 2];[02,R$];[03,Pre\xe7o];[04,Obs];[05,De R$ 12,90];"
+    "[06,at\xe9 31/12];",
     "[00,N\xc3O];[01,LOCALIZADO!];",
     {{45, 10, 14, 0, true}, {3, 32, 14, 0, false}}};
 constexpr LanguageScreens English = {
-    "[00,Description 1];[01,Description 2];[02,$];[03,Price];[04,Note];",
+    "[00,Description 1];[01,Description 2];[02,$];[03,Price];[04,Note];[05,Was $ 12,90];[06,until "
+    "31/12];",
     "[00,NOT];[01,FOUND!];",
     {{45, 10, 14, 0, true}, {30, 32, 14, 0, false}}};
 constexpr LanguageScreens Spanish = {
-    "[00,Descripci\xf3n 1];[01,Descripci\xf3n 2];[02,$];[03,Precio];[04,Nota];",
+    "[00,Descripci\xf3n 1];[01,Descripci\xf3n 2];[02,$];[03,Precio];[04,Nota];[05,Antes $ 12,90];"
+    "[06,hasta 31/12];",
     "[00,NO];[01,UBICADO!];",
     {{47, 10, 14, 0, true}, {22, 32, 14, 0, false}}};
 
@@ -111,6 +119,23 @@ void WriteDefaultScreen(const std::string& folder, int which, int languageCode,
         WriteSlot(file, 1, texts.notFoundSlots[1]);
     }
     Save(file);
+}
+
+void PlaceMissingPromotionRows(const ProfileFile& file, ::StructBase& base) {
+    for (const int n : {5, 6}) {
+        char section[16];
+        std::snprintf(section, sizeof section, cfg::SlotSectionFormat, n);
+        if (file.sectionExists(section)) {
+            continue;
+        }
+        const DefaultSlot& place = FoundSlots[n];
+        StructLinha& row = base.Linhas[static_cast<std::size_t>(n)];
+        row.X = place.x;
+        row.Y = place.y;
+        row.Size = place.size;
+        row.Fonte = cfg::DefaultFonte;
+        row.Style = StyleFromNumber(place.style);
+    }
 }
 
 void WriteDefaultScreen(const std::string& folder, int which, const Settings& settings) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ProfileFile.h"
 #include "settings/Settings.h"
 
 #include <string>
+
+struct StructBase;
 
 // The default answer screens: screen 0 (not found) and screen 1 (found), in the three
 // languages. folder is the program's folder (a local path ending with "/"); the files live
@@ -27,6 +30,12 @@ void WriteDefaultScreen(const std::string& folder, int which, const Settings& se
 // nothing when the found-screen file is missing. Throws ScreenError when a file cannot be
 // written. The loaded screen set keeps its old paths.
 void SwitchAnswerScreens(const std::string& folder, Settings& settings, int newCode);
+
+// The rows of a promotion's regular price and last day (5 and 6) of a found screen whose
+// file has no section of its own for them (a file written before they existed) take their
+// places of the default found screen, on the note's line, instead of the running defaults,
+// which would put them over the price. Rows whose sections exist are left as read.
+void PlaceMissingPromotionRows(const ProfileFile& file, ::StructBase& base);
 
 // The MSG texts of a language code (found, not found), Windows-1252 bytes.
 std::string DefaultFoundText(int languageCode);

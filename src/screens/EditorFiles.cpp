@@ -37,6 +37,7 @@ EditorScreen ReadEditorScreen(const std::string& cfgPath) {
     FieldsToRows(file.readString(cfg::BaseSection, cfg::MSG, ""), screen.Rows);
     screen.Arquivo = file.readString(cfg::BaseSection, cfg::Arquivo, "");
     screen.Invertido = file.readInteger(cfg::BaseSection, cfg::Invertido, 0) != 0;
+    screen.Agenda = ReadScheduleText(file);
     // Rows without a Y are numbered 1, 2, 3...: the running default moves on only when a row
     // shows exactly its text.
     std::string runningY = EditorFirstY;
@@ -56,6 +57,19 @@ EditorScreen ReadEditorScreen(const std::string& cfgPath) {
         }
     }
     return screen;
+}
+
+bool IsStandbyFileName(std::string_view name) {
+    for (int n = 0; n < cfg::StandbyFileCount; ++n) {
+        for (const char* format : {cfg::StandbyNameFormat, cfg::StandbyNameFormat2}) {
+            char standby[32];
+            std::snprintf(standby, sizeof standby, format, n);
+            if (name == standby) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::string FileNamePart(std::string_view path) {
@@ -97,6 +111,20 @@ bool WriteEditorScreen(const std::string& cfgPath, const EditorScreen& screen) {
         file.writeString(section, cfg::Size, row.Size);
         file.writeString(section, cfg::Style, std::to_string(row.Style));
         file.writeString(section, cfg::Fonte, row.Fonte + "\r\n");
+    }
+    const std::pair<const char*, const std::string*> agenda[] = {
+        {cfg::De, &screen.Agenda.De},     {cfg::Ate, &screen.Agenda.Ate},
+        {cfg::Dias, &screen.Agenda.Dias}, {cfg::Inicio, &screen.Agenda.Inicio},
+        {cfg::Fim, &screen.Agenda.Fim},
+    };
+    const std::string* last = nullptr;
+    for (const auto& [key, value] : agenda) {
+        last = value->empty() ? last : value;
+    }
+    for (const auto& [key, value] : agenda) {
+        if (!value->empty()) {
+            file.writeString(cfg::AgendaSection, key, *value + (value == last ? "\r\n" : ""));
+        }
     }
     // Read back as the file on disk would be, so that the placeholder's line break is a line
     // of its own and stays when the placeholder is replaced or deleted.

@@ -30,6 +30,10 @@ inline constexpr const char* MsgPlaceholder = "TEMP";
 // and Problem says why.
 EditorScreen ReadEditorScreen(const std::string& cfgPath);
 
+// Whether name is one of the standby screen files that the server loads
+// ("Tela_Grafica_5.cfg", "Tela_Grafica_05.cfg"; numbers 0 to 99): only those have a schedule.
+bool IsStandbyFileName(std::string_view name);
+
 // The name part of a background path (after the last "\" or "/").
 std::string FileNamePart(std::string_view path);
 
@@ -40,8 +44,10 @@ std::optional<std::string> FirstFreeStandbyFile(const std::string& screenFolder)
 // Writes screen as cfgPath, replacing any file of that name, so that the file holds only
 // what the editor writes: section "Arquivo Base" with Invertido=1 (inverted screens only),
 // Arquivo (when a background is chosen) and MSG (when a row has text), then for each row
-// with text its section with Len, X, Y, Size, Style and Fonte as the boxes hold them. Every
-// section ends with an empty line. False when the file could not be written.
+// with text its section with Len, X, Y, Size, Style and Fonte as the boxes hold them, then
+// section "Agenda" with each of De, Ate, Dias, Inicio and Fim that is not empty (no section
+// when all are). Every section ends with an empty line. False when the file could not be
+// written.
 bool WriteEditorScreen(const std::string& cfgPath, const EditorScreen& screen);
 
 // Deletes Arquivo of section "Arquivo Base" in cfgPath; every other line stays. False when

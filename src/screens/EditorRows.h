@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/ScreenSchedule.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -29,6 +31,8 @@ struct EditorScreen {
     EditorRows Rows;
     bool Invertido = false;
     std::string Arquivo; // full local path of the chosen background, empty for none
+    // The [Agenda] keys as the boxes hold them; all empty for a screen shown always.
+    ScheduleText Agenda;
     // Why the file could not be read ("<path>: <reason>"); empty when it was read or is
     // missing.
     std::string Problem;

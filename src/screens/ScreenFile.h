@@ -25,6 +25,14 @@ inline constexpr int DefaultStyle = 0;
 inline constexpr int FirstDefaultY = 1;
 inline constexpr int YStep = 16;
 
+// When a standby screen is shown (see ScreenSchedule.h); answer screens ignore it.
+inline constexpr const char* AgendaSection = "Agenda";
+inline constexpr const char* De = "De";   // first day
+inline constexpr const char* Ate = "Ate"; // last day
+inline constexpr const char* Dias = "Dias";
+inline constexpr const char* Inicio = "Inicio";
+inline constexpr const char* Fim = "Fim";
+
 // Standby screen files, numbers 0..99: the plain decimal name is preferred over the
 // two-digit one.
 inline constexpr const char* StandbyNameFormat = "Tela_Grafica_%d.cfg";

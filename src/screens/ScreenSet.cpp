@@ -2,6 +2,7 @@
 
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Win1252.h"
 #include "screens/DefaultScreens.h"
 #include "screens/ScreenFile.h"
 
@@ -114,6 +115,7 @@ void ScreenSet::UseEntry(const std::string& path, bool reuse) {
 
 void ScreenSet::ReadScreenFiles() {
     problems_.clear();
+    scheduleProblems_.clear();
     ++generation_;
     for (int i = 0; i < count_; ++i) {
         StructBase& base = entries_[static_cast<std::size_t>(i)];
@@ -132,6 +134,15 @@ void ScreenSet::ReadEntry(StructBase& base, bool standby) {
     base.Arquivo = file.readString(cfg::BaseSection, cfg::Arquivo, "");
     base.MSG = file.readString(cfg::BaseSection, cfg::MSG, "");
     base.Invertido = file.readInteger(cfg::BaseSection, cfg::Invertido, 0) != 0;
+    base.Agenda =
+        standby ? screens::Schedule::Parse(screens::ReadScheduleText(file)) : screens::Schedule();
+    if (base.Agenda.broken()) {
+        // The path as the file system names it, the value as the file holds it: both
+        // Windows-1252 for the connection log.
+        scheduleProblems_.push_back(
+            win1252::fromUnicode(QString::fromLocal8Bit(base.ArquivoCFG.c_str())) + ": [" +
+            cfg::AgendaSection + "] " + base.Agenda.problem());
+    }
     // Slots without a Y stack up from row 1, 16 rows apart; a slot placed elsewhere does
     // not move the stack.
     int runningY = cfg::FirstDefaultY;
@@ -153,6 +164,9 @@ void ScreenSet::ReadEntry(StructBase& base, bool standby) {
         if (slot.Y == runningY) {
             runningY += cfg::YStep;
         }
+    }
+    if (&base == &entries_[static_cast<std::size_t>(screens::FoundScreen)]) {
+        screens::PlaceMissingPromotionRows(file, base);
     }
 }
 

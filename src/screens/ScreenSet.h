@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/BackgroundPicture.h"
+#include "screens/ScreenSchedule.h"
 #include "settings/Settings.h"
 
 #include <QImage>
@@ -34,6 +35,8 @@ struct StructBase {
     std::string MSG;
     std::string Arquivo;
     std::string ArquivoCFG;
+    // When a standby screen is shown ([Agenda]); always for the answer screens.
+    screens::Schedule Agenda;
     // Scratch surface of the renderer: every rendering of this screen overwrites it.
     QImage Imagem;
     // The decoded background file, the starting picture of every rendering until the file
@@ -70,6 +73,9 @@ public:
     void ReadScreenFiles();
     // "<path>: <reason>" for each screen file of the last read that could not be read.
     const std::vector<std::string>& problems() const { return problems_; }
+    // "<path>: [Agenda] <Key=value>" (Windows-1252) for each standby screen of the last read
+    // whose schedule is not understood (that screen is never shown).
+    const std::vector<std::string>& scheduleProblems() const { return scheduleProblems_; }
     // Releases every entry with its picture; count 0.
     void FreeScreenSet();
     // Count 0 with the entries kept for reuse: nothing can be rendered until the next load,
@@ -97,5 +103,6 @@ private:
     std::vector<StructBase> entries_;
     std::uint8_t count_ = 0;
     std::vector<std::string> problems_;
+    std::vector<std::string> scheduleProblems_;
     std::uint64_t generation_ = 0;
 };

@@ -3,24 +3,41 @@
 namespace search {
 
 Answer FoundAnswer(std::string code, std::string description, std::string price, std::string note) {
-    return {std::move(code), std::move(description), std::move(price), std::move(note),
-            Outcome::Found};
+    Answer answer;
+    answer.code = std::move(code);
+    answer.description = std::move(description);
+    answer.price = std::move(price);
+    answer.note = std::move(note);
+    answer.outcome = Outcome::Found;
+    return answer;
 }
 
+namespace {
+
+Answer Plain(std::string code, std::string description, Outcome outcome) {
+    Answer answer;
+    answer.code = std::move(code);
+    answer.description = std::move(description);
+    answer.outcome = outcome;
+    return answer;
+}
+
+} // namespace
+
 Answer NotFoundAnswer(std::string code) {
-    return {std::move(code), {}, {}, {}, Outcome::NotFound};
+    return Plain(std::move(code), {}, Outcome::NotFound);
 }
 
 Answer FailureAnswer(std::string code, std::string text) {
-    return {std::move(code), std::move(text), {}, {}, Outcome::Failed};
+    return Plain(std::move(code), std::move(text), Outcome::Failed);
 }
 
 Answer OfflineAnswer(std::string code) {
-    return {std::move(code), {}, {}, {}, Outcome::Offline};
+    return Plain(std::move(code), {}, Outcome::Offline);
 }
 
 Answer NotConfiguredAnswer() {
-    return {{}, NotConfiguredText, {}, {}, Outcome::NotConfigured};
+    return Plain({}, NotConfiguredText, Outcome::NotConfigured);
 }
 
 std::string AnswerString(const Answer& answer) {
@@ -34,16 +51,24 @@ std::string AnswerString(const Answer& answer) {
          {&answer.code, &answer.description, &answer.price, &answer.note}) {
         text.append(*field).push_back(';');
     }
+    if (!answer.promotionPrice.empty() || !answer.promotionLastDay.empty()) {
+        text.append(answer.promotionPrice).push_back(';');
+        text.append(answer.promotionLastDay).push_back(';');
+    }
     return text;
 }
 
-Answer FoundFromFields(std::string_view fields) {
+Answer FoundFromFields(std::string_view fields, FieldSet set) {
     Answer answer;
     answer.outcome = Outcome::Found;
     answer.code = TakeField(fields);
     answer.description = TakeField(fields);
     answer.price = TakeField(fields);
     answer.note = TakeField(fields);
+    if (set == FieldSet::WithPromotion) {
+        answer.promotionPrice = TakeField(fields);
+        answer.promotionLastDay = TakeField(fields);
+    }
     return answer;
 }
 

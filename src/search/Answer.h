@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ struct Answer {
     std::string price;
     std::string note;
     Outcome outcome = Outcome::NotFound;
+    // A promotion as the product table or the database gives it: its price (in the form of
+    // price) and its last day "YYYY-MM-DD". Both empty when there is none; whether it holds
+    // on a day is decided when the answer is shown (see search/Promotion.h).
+    std::string promotionPrice;
+    std::string promotionLastDay;
+    // The weight in grams that a weighed-goods label carried; nullopt for any other code.
+    std::optional<long long> grams;
 
     bool operator==(const Answer&) const = default;
 };
@@ -45,14 +53,21 @@ Answer OfflineAnswer(std::string code);
 Answer NotConfiguredAnswer();
 
 // The answer string "code;description;price;note;" of answer, each field closed by ";";
-// the empty string for a code not found or off line. The one place it is written.
+// the empty string for a code not found or off line. An answer with a promotion has its
+// price and last day after the note ("...;note;promotion;last day;"). The one place it is
+// written.
 std::string AnswerString(const Answer& answer);
+
+// Which fields a source of answers may give: the web page gives four; the product table
+// may add a promotion's price and last day after the note.
+enum class FieldSet { Four, WithPromotion };
 
 // A found answer read from fields "code;description;price;note;" (a table line with its
 // ";" added, the values of a web page): a field is the text up to its ";"; a field whose
-// ";" is missing is empty, and so is every field after it; fields after the note are
-// ignored.
-Answer FoundFromFields(std::string_view fields);
+// ";" is missing is empty, and so is every field after it. With FieldSet::WithPromotion a
+// fifth and sixth field are the promotion's price and last day; every other later field is
+// ignored. The one reader of an answer string.
+Answer FoundFromFields(std::string_view fields, FieldSet set = FieldSet::Four);
 
 // Takes the next field of an answer string or reply: the text up to the next ";", which
 // is removed from rest with it. Once no ";" is left, the rest is empty and so is the field.

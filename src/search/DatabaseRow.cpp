@@ -3,6 +3,7 @@
 #include "platform/Win1252.h"
 #include "search/CodeSearch.h"
 
+#include <QDate>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -226,6 +227,26 @@ std::optional<Answer> DatabaseAnswer(const std::string& code, const QVariant& de
         return std::nullopt;
     }
     return FoundAnswer(code, fieldText(description), *priceText, fieldText(note));
+}
+
+void AddPromotion(Answer& answer, const QVariant& price, const QVariant& lastDay,
+                  PriceColumn column) {
+    if (price.isNull() || lastDay.isNull()) {
+        return;
+    }
+    const std::optional<std::string> priceText = PriceField(price, column);
+    if (!priceText || priceText->empty()) {
+        return;
+    }
+    const int type = lastDay.metaType().id();
+    std::string day;
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+        day = lastDay.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    } else {
+        day = fieldText(lastDay);
+    }
+    answer.promotionPrice = *priceText;
+    answer.promotionLastDay = day;
 }
 
 } // namespace search

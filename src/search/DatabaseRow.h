@@ -52,4 +52,11 @@ std::optional<Answer> DatabaseAnswer(const std::string& code, const QVariant& de
                                      const QVariant& price, const QVariant& note,
                                      PriceColumn column);
 
+// Puts a row's promotion columns into answer: the price read as PriceField reads the price
+// (a price that cannot be shown leaves no promotion), the last day from a DATE or DATETIME
+// value as "YYYY-MM-DD", or a text as it stands (checked when the answer is shown). NULL in
+// either leaves both empty.
+void AddPromotion(Answer& answer, const QVariant& price, const QVariant& lastDay,
+                  PriceColumn column);
+
 } // namespace search

@@ -51,21 +51,22 @@ QString connectOptions(const DatabaseTarget& t) {
 // How the price column (the second) is declared. SQLite keeps a value in whatever storage
 // it fits, so only the declared type tells that 10 in a NUMERIC(10,2) column is ten
 // units of the currency; the other drivers type their fields by the column.
-search::PriceColumn priceColumn(const QSqlQuery& query, const QString& driver) {
+// How column `column` of the query's result is declared (the price is column 1).
+search::PriceColumn priceColumn(const QSqlQuery& query, const QString& driver, int column = 1) {
     if (driver == QLatin1String("QSQLITE")) {
         const QVariant handle = query.result()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
             auto* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
-            if (statement != nullptr && ::sqlite3_column_count(statement) > 1) {
-                const char* declared = ::sqlite3_column_decltype(statement, 1);
+            if (statement != nullptr && ::sqlite3_column_count(statement) > column) {
+                const char* declared = ::sqlite3_column_decltype(statement, column);
                 return search::PriceColumnOfDeclaredType(declared != nullptr ? declared : "");
             }
         }
         return search::PriceColumn::Undeclared;
     }
     const QSqlRecord record = query.record();
-    return record.count() > 1 ? search::PriceColumnOfFieldType(record.field(1).metaType())
-                              : search::PriceColumn::Undeclared;
+    return record.count() > column ? search::PriceColumnOfFieldType(record.field(column).metaType())
+                                   : search::PriceColumn::Undeclared;
 }
 
 } // namespace
@@ -131,6 +132,11 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
                                            priceColumn(query, driver));
                 if (answer) {
                     result.answer = *answer;
+                    // A fourth and fifth column are the promotion's price and last day.
+                    if (query.record().count() >= 5) {
+                        search::AddPromotion(result.answer, query.value(3), query.value(4),
+                                             priceColumn(query, driver, 3));
+                    }
                     answered = true;
                 } else {
                     result.failure = "the price " + query.value(1).toString().toStdString() +

@@ -124,7 +124,7 @@ Answer ProductTable::Search(const std::string& path, std::string_view code) {
     TableSearch search = lookUp(path, code);
     switch (search.outcome) {
     case Outcome::Found:
-        return FoundFromFields(search.answer);
+        return FoundFromFields(search.answer, FieldSet::WithPromotion);
     case Outcome::Failed:
         return FailureAnswer(std::string(code), TableFailureText);
     case Outcome::NotConfigured:

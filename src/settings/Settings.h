@@ -50,6 +50,10 @@ struct Settings {
     std::string RegistroUsuario = settings::keys::RegistroUsuario.fallback;
     std::string RegistroSenha = settings::keys::RegistroSenha.fallback;
     std::string RegistroLoja = settings::keys::RegistroLoja.fallback;
+    // [Balanca]: the labels of weighed goods, decoded before any search system is asked.
+    bool BalancaAtivo = settings::keys::BalancaAtivo.fallback != 0;
+    std::string BalancaPrefixos = settings::keys::BalancaPrefixos.fallback;
+    std::string BalancaLayout = settings::keys::BalancaLayout.fallback;
     std::string FoundScreenFile = "Localizado.cfg";
     std::string NotFoundScreenFile = "Nao_Localizado.cfg";
 

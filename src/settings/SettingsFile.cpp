@@ -140,6 +140,16 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     s.RegistroUsuario = read(ini, RegistroUsuario);
     s.RegistroSenha = read(ini, RegistroSenha);
     s.RegistroLoja = read(ini, RegistroLoja);
+    s.BalancaAtivo = read(ini, BalancaAtivo) == 1;
+    s.BalancaPrefixos = read(ini, BalancaPrefixos);
+    s.BalancaLayout = read(ini, BalancaLayout);
+    // An empty value is no layout of its own: the default stands.
+    if (s.BalancaPrefixos.empty()) {
+        s.BalancaPrefixos = BalancaPrefixos.fallback;
+    }
+    if (s.BalancaLayout.empty()) {
+        s.BalancaLayout = BalancaLayout.fallback;
+    }
     return s;
 }
 

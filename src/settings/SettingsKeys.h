@@ -68,6 +68,11 @@ inline constexpr TextKey RegistroBase{{"Registro", "Base"}, ""};
 inline constexpr TextKey RegistroUsuario{{"Registro", "Usuario"}, ""};
 inline constexpr TextKey RegistroSenha{{"Registro", "Senha"}, ""};
 inline constexpr TextKey RegistroLoja{{"Registro", "Loja"}, ""};
+// Weighed goods' labels: read as such only with Ativo=1; the leading digits that mark them
+// (comma-separated) and the meaning of each of their 13 digits.
+inline constexpr IntKey BalancaAtivo{{"Balanca", "Ativo"}, 0};
+inline constexpr TextKey BalancaPrefixos{{"Balanca", "Prefixos"}, "2"};
+inline constexpr TextKey BalancaLayout{{"Balanca", "Layout"}, "2CCCCCXPPPPPD"};
 } // namespace keys
 
 // The text the settings window offers for a missing key.

@@ -1,5 +1,7 @@
 #include "terminal/AnswerFormat.h"
 
+#include "search/Promotion.h"
+
 #include <cstddef>
 
 namespace answer_format {
@@ -62,17 +64,37 @@ std::string FormatPrice(std::string p) {
     return p;
 }
 
-std::string FoundScreenFields(const search::Answer& answer, int numCaractereLinha,
-                              std::string_view moeda) {
-    const std::string_view description = trim(answer.description);
-    std::string_view price = trim(answer.price);
-    const std::string_view note = trim(answer.note);
+namespace {
 
+// A price as the found screen shows it: trimmed, leading zeros dropped (a "0" kept before
+// ","), then FormatPrice.
+std::string ShownPrice(std::string_view price) {
+    price = trim(price);
     while (!price.empty() && price.front() == '0') {
         price.remove_prefix(1);
     }
-    const std::string formatted = FormatPrice(
-        !price.empty() && price.front() == ',' ? "0" + std::string(price) : std::string(price));
+    return FormatPrice(!price.empty() && price.front() == ',' ? "0" + std::string(price)
+                                                              : std::string(price));
+}
+
+} // namespace
+
+std::string Filled(std::string_view text, std::string_view value) {
+    const std::size_t at = text.find("%s");
+    if (at == std::string_view::npos) {
+        return std::string(text);
+    }
+    return std::string(text.substr(0, at)) + std::string(value) + std::string(text.substr(at + 2));
+}
+
+std::string FoundScreenFields(const search::Answer& answer, int numCaractereLinha,
+                              std::string_view moeda, const QDate& today,
+                              const PromotionTexts& texts) {
+    const std::string_view description = trim(answer.description);
+    const search::PriceInForce inForce = search::PriceOn(answer, today);
+    const std::string_view note =
+        inForce.promotion && texts.noteGivesWay ? std::string_view() : trim(answer.note);
+    const std::string formatted = ShownPrice(inForce.price);
 
     // A word cut by the line limit moves whole to line 2; with no space before the cut,
     // the whole description goes to line 2.
@@ -95,6 +117,13 @@ std::string FoundScreenFields(const search::Answer& answer, int numCaractereLinh
         out += "[02," + std::string(moeda) + "];[03," + formatted + "];";
     }
     out += "[04," + std::string(note) + "];";
+    if (inForce.promotion) {
+        const std::string regular =
+            Filled(texts.regularPrice, std::string(moeda) + " " + ShownPrice(inForce.regular));
+        const std::string until =
+            Filled(texts.until, inForce.lastDay.toString(QStringLiteral("dd/MM")).toStdString());
+        out += "[05," + regular + "];[06," + until + "];";
+    }
     return out;
 }
 

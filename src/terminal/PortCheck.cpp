@@ -1,9 +1,11 @@
 #include "terminal/PortCheck.h"
 
+#include "platform/ServerSocket.h"
+
 namespace terminal {
 
 PortCheck CheckPort(const char* key, int setting, std::optional<int> lastGood) {
-    if (setting >= 0 && setting <= 65535) {
+    if (ServerSocket::IsTcpPort(setting)) {
         return {setting, {}};
     }
     const std::string said =

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "language/MessageTables.h"
 #include "search/CodeSearch.h"
+#include "search/WeighedCode.h"
 #include "settings/Settings.h"
 #include "terminal/AnswerDisplay.h"
 #include "terminal/TerminalTable.h"
 
+#include <QDate>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One code that a terminal had answered, as the query log records it.
 struct AnsweredCode {
@@ -22,6 +27,10 @@ struct AnsweredCode {
     // From the code's last key to its answer; -1 when not known (a reply of the external
     // search program for a code its slot did not ask for last).
     std::int64_t milliseconds = 0;
+    // The weight of a weighed-goods label; nullopt for any other code.
+    std::optional<long long> grams;
+    // The answer showed a promotion's price.
+    bool promotion = false;
 };
 
 // TerminalKey: the per-slot key dispatcher. In state 0 any call (normally with key 0)
@@ -35,6 +44,8 @@ public:
     static constexpr int MaxCodesPerSecond = 1000;
     // Milliseconds on a steady clock; tests give their own.
     using Clock = std::function<std::int64_t()>;
+    // The machine's local date, which decides whether a promotion holds; tests give their own.
+    using Today = std::function<QDate()>;
 
     QueryDispatcher(TerminalTable& table, const Settings& settings, CodeSearch& search,
                     AnswerDisplay& display)
@@ -43,6 +54,10 @@ public:
     // Tests put a recorder in place of the search systems, and a clock of their own.
     void setSearch(CodeSearch& search) { search_ = &search; }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setToday(Today today) { today_ = std::move(today); }
+    QDate today() const { return today_ ? today_() : QDate::currentDate(); }
+    // The messages whose "Produto pesado" stands for a weighed item not in the table.
+    void setMessages(const MessageTables& messages) { messages_ = &messages; }
 
     // Whether slot has dispatched MaxCodesPerSecond codes in the current second: its next
     // bytes are to wait for MillisecondsToNextSecond.
@@ -57,7 +72,10 @@ public:
     // external search program): shown, and the standby count-down starts again.
     void Answered(int slot, const search::Answer& answer);
     // slot's terminal connected again or went away: a pending answer for it is dropped.
-    void Forget(int slot) { search_->Forget(slot); }
+    void Forget(int slot) {
+        weighed_.at(static_cast<std::size_t>(slot)).reset();
+        search_->Forget(slot);
+    }
 
     // A reply of the external search program for slot: shown as Answered, and reported
     // with the code it names, timed from the slot's last request when it names that code.
@@ -70,9 +88,32 @@ public:
     }
 
 private:
+    // A weighed-goods label whose item is being looked up: the item codes to try in turn.
+    struct WeighedLookup {
+        search::WeighedLabel label;
+        std::vector<std::string> items;
+        std::size_t next = 0; // the item code asked last
+        std::chrono::steady_clock::time_point start;
+    };
+
     void dispatch(int slot, const std::string& code);
+    // The lookup of a label's item through the configured system: each item code in turn
+    // while the last one was not found, then the label's answer is shown.
+    void dispatchWeighed(int slot, search::WeighedLabel label,
+                         std::chrono::steady_clock::time_point start);
+    void lookUpItem(int slot, std::shared_ptr<WeighedLookup> lookup, settings::SearchSystem system);
+    // The reply of the external search program for the item code slot's label asked last;
+    // false when answer is no such reply.
+    bool weighedReply(int slot, const search::Answer& answer);
+    // Shows the label's answer from item, the answer for its last item code, and reports it.
+    void showWeighed(int slot, const WeighedLookup& lookup, const search::Answer& item,
+                     settings::SearchSystem system);
+    search::WeighedTexts weighedTexts() const;
+    // outcome is the one the query log keeps; shown, the answer the terminal got, tells the
+    // weight and whether a promotion showed.
     void report(int slot, const std::string& code, settings::SearchSystem system,
-                search::Outcome outcome, std::int64_t milliseconds);
+                search::Outcome outcome, std::int64_t milliseconds,
+                const search::Answer* shown = nullptr);
 
     struct RelayRequest {
         std::string code;
@@ -91,6 +132,10 @@ private:
         int codes = 0;
     };
     Clock clock_;
+    Today today_;
+    const MessageTables* messages_ = nullptr;
+    // The label each slot sent to the external search program, until its item's reply.
+    std::array<std::optional<WeighedLookup>, MaxTerminals> weighed_;
     std::array<CodeBudget, MaxTerminals> budgets_{};
     // The last code each slot sent to the external search program, to time its reply.
     std::array<std::optional<RelayRequest>, MaxTerminals> relayRequests_;

@@ -36,13 +36,20 @@ std::uint8_t nextTextIndex(std::uint8_t index, int languageCode) {
 
 } // namespace
 
-Step NextStep(TerminalTable& table, ScreenSet& screens, int slot, int languageCode) {
+Step NextStep(TerminalTable& table, ScreenSet& screens, int slot, int languageCode,
+              const QDateTime& now) {
     const int count = screens.count();
-    if (count >= 3) {
-        std::int32_t& next = table.StandbyScreen[slot];
-        Step step{next, next < count ? screens.entry(next).MSG : std::string()};
+    // Each standby screen is tried once, from the slot's next one on; those outside their
+    // schedule are passed over. When none is in its schedule the slot's position comes back
+    // where it was, and the terminal shows what a set without standby screens shows.
+    std::int32_t& next = table.StandbyScreen[slot];
+    for (int tried = 0; tried < count - 2; ++tried) {
+        const std::int32_t screen = next;
         next = next > count - 2 ? 2 : next + 1;
-        return step;
+        const bool inSet = screen >= 0 && screen < count;
+        if (!inSet || screen < 2 || screens.entry(screen).Agenda.Shows(now)) {
+            return {screen, inSet ? screens.entry(screen).MSG : std::string()};
+        }
     }
     if (count == 0) {
         return {0, {}}; // nothing can be rendered until the set is loaded again

@@ -2,6 +2,7 @@
 
 #include "terminal/TerminalTable.h"
 
+#include <QDateTime>
 #include <array>
 #include <string>
 #include <string_view>
@@ -9,9 +10,10 @@
 class ScreenSet;
 
 // What idle terminals show. With standby screens in the set, each terminal steps through
-// screens 2 .. count-1 in turn; with only the two answer screens, a built-in message on
-// screen 0 alternates between phase A ("read the product") in the language in force and
-// phase B, moving down the display and blinking between bold and regular.
+// screens 2 .. count-1 in turn, passing over those outside their schedule; with only the two
+// answer screens (or none in its schedule), a built-in message on screen 0 alternates between
+// phase A ("read the product") in the language in force and phase B, moving down the display
+// and blinking between bold and regular.
 namespace standby {
 
 // Built-in screen fields: Portuguese, English, Spanish, each phase A then phase B.
@@ -22,9 +24,12 @@ struct Step {
     std::string fields;
 };
 
-// The next standby screen of slot and the fields to draw on it. Advances the slot's
-// StandbyScreen, or, without standby screens, the shared message state: StandbyTextIndex
-// and the Y and Style of text slots 3 and 4 of screen 0 (kept until the set is reloaded).
-Step NextStep(TerminalTable& table, ScreenSet& screens, int slot, int languageCode);
+// The next standby screen of slot and the fields to draw on it at the local time now.
+// Advances the slot's StandbyScreen past the screens outside their schedule to the one shown
+// and the one after it; or, without standby screens or with none in its schedule, the shared
+// message state: StandbyTextIndex and the Y and Style of text slots 3 and 4 of screen 0
+// (kept until the set is reloaded).
+Step NextStep(TerminalTable& table, ScreenSet& screens, int slot, int languageCode,
+              const QDateTime& now);
 
 } // namespace standby

@@ -4,8 +4,10 @@
 #include "settings/Settings.h"
 #include "terminal/TerminalTable.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 class TerminalServer;
 
@@ -15,8 +17,13 @@ class TerminalServer;
 class StandbyTimer : public QObject {
     Q_OBJECT
 public:
+    // The local date and time that the screens' schedules are held against.
+    using Clock = std::function<QDateTime()>;
+    static QDateTime LocalClock() { return QDateTime::currentDateTime(); }
+
+    // clock: LocalClock when empty; tests pass one they set.
     StandbyTimer(TerminalTable& table, const Settings& settings, ScreenSet& screens,
-                 TerminalServer& server, QObject* parent = nullptr);
+                 TerminalServer& server, Clock clock = {}, QObject* parent = nullptr);
 
     // Starts the ticks unless they run already (called at every accept).
     void StartIfIdle();
@@ -31,5 +38,6 @@ private:
     const Settings& settings_;
     ScreenSet& screens_;
     TerminalServer& server_;
+    Clock clock_;
     QTimer tmTrocaMsg_;
 };

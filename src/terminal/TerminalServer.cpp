@@ -3,6 +3,8 @@
 #include "platform/Win1252.h"
 #include "terminal/AnswerFormat.h"
 
+#include "screens/DefaultScreens.h"
+
 #include <QTimer>
 #include <cstdio>
 
@@ -31,6 +33,7 @@ TerminalServer::TerminalServer(TerminalTable& table, const Settings& settings,
                                CodeSearch& search, QObject* parent)
     : QObject(parent), table_(table), settings_(settings), messages_(messages), screens_(screens),
       dispatcher_(table, settings, search, *this) {
+    dispatcher_.setMessages(messages_);
     connect(&socket_, &ServerSocket::accepted, this, &TerminalServer::ServerSocket1Accept);
     connect(&socket_, &ServerSocket::readable, this, &TerminalServer::ServerSocket1ClientRead);
     connect(&socket_, &ServerSocket::disconnected, this,
@@ -148,14 +151,34 @@ void TerminalServer::ShowAnswer(int slot, const search::Answer& answer) {
                        true);
             return;
         }
-        SendScreen(
-            slot, 1,
-            answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha, settings_.Moeda),
-            true);
+        SendScreen(slot, 1,
+                   answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha,
+                                                    settings_.Moeda, dispatcher_.today(),
+                                                    promotionTexts()),
+                   true);
     } catch (const std::exception&) {
         ClearScreen(slot);
         SendText(slot, SearchFailedText);
     }
+}
+
+answer_format::PromotionTexts TerminalServer::promotionTexts() const {
+    answer_format::PromotionTexts texts;
+    // An empty entry (no language loaded yet) keeps the Portuguese text.
+    if (const std::string& text = messages_.MessageBoxText[message::RegularPrice]; !text.empty()) {
+        texts.regularPrice = text;
+    }
+    if (const std::string& text = messages_.MessageBoxText[message::PromotionUntil];
+        !text.empty()) {
+        texts.until = text;
+    }
+    if (screens_.count() > screens::FoundScreen) {
+        const auto& rows = screens_.entry(screens::FoundScreen).Linhas;
+        const int note = rows[4].Y;
+        texts.noteGivesWay = note == rows[answer_format::RegularPriceField].Y ||
+                             note == rows[answer_format::LastDayField].Y;
+    }
+    return texts;
 }
 
 void TerminalServer::ShowOffline(int slot) {

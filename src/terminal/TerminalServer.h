@@ -8,6 +8,7 @@
 #include "search/CodeSearch.h"
 #include "settings/Settings.h"
 #include "terminal/AnswerDisplay.h"
+#include "terminal/AnswerFormat.h"
 #include "terminal/ConnectionLog.h"
 #include "terminal/QueryDispatcher.h"
 #include "terminal/RepeatCounter.h"
@@ -108,6 +109,7 @@ signals:
 
 private:
     void ShowOffline(int slot);
+    answer_format::PromotionTexts promotionTexts() const;
     // The live connection of slot's terminal, or nullptr.
     QTcpSocket* connectionOf(int slot) const;
     // Holds a connection refused for a full table, dropping the oldest one past MaxRefused.

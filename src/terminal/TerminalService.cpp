@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Win1252.h"
 #include "screens/DefaultScreens.h"
+#include "search/WeighedCode.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 
@@ -46,9 +47,12 @@ const char* OutcomeText(search::Outcome outcome) {
 } // namespace
 
 TerminalService::TerminalService(std::string folder, QObject* parent)
+    : TerminalService(std::move(folder), StandbyTimer::Clock(), parent) {}
+
+TerminalService::TerminalService(std::string folder, StandbyTimer::Clock clock, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), search_(settings_),
       server_(table_, settings_, messages_, screens_, search_),
-      standby_(table_, settings_, screens_, server_) {
+      standby_(table_, settings_, screens_, server_, std::move(clock)) {
     connect(&server_, &TerminalServer::statusText, this, &TerminalService::statusText);
     connect(&server_, &TerminalServer::searchOffline, this, &TerminalService::searchOffline);
     connect(&search_.relay(), &SearchRelay::replied, this,
@@ -70,7 +74,8 @@ TerminalService::TerminalService(std::string folder, QObject* parent)
     search_.table().setLog([this](const std::string& line) { server_.AppendLog(FromLocal(line)); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
         queryLog_.Add({QDateTime::currentMSecsSinceEpoch(), a.slot, a.address, a.code,
-                       settings::TipoOf(a.system), OutcomeText(a.outcome), a.milliseconds});
+                       settings::TipoOf(a.system), OutcomeText(a.outcome), a.milliseconds},
+                      {a.grams, a.promotion});
     });
     LoadSettings();
 }
@@ -173,9 +178,42 @@ void TerminalService::ReportFileProblems() {
         server_.AppendLog(FromLocal(problem) +
                           " (screen file not read: its values take their defaults)");
     }
+    for (const std::string& problem : screens_.scheduleProblems()) {
+        server_.AppendLog(problem + " (schedule not understood: the screen is not shown)");
+    }
     if (settings_.system() == settings::SearchSystem::Table) {
         search_.table().Check(win1252::toLocalPath(settings_.Tabela));
     }
+    std::string weighedProblem;
+    search::ReadWeighedCodes(settings_.BalancaAtivo, settings_.BalancaPrefixos,
+                             settings_.BalancaLayout, &weighedProblem);
+    if (!weighedProblem.empty()) {
+        server_.AppendLog("Balanca: " + weighedProblem +
+                          ": weighed labels are looked up as plain codes");
+    }
+}
+
+std::optional<search::Answer> TerminalService::Lookup(const std::string& code) {
+    const std::optional<search::WeighedLabel> label = search::WeighedLabelOf(settings_, code);
+    if (!label) {
+        return search_.Lookup(code);
+    }
+    std::optional<search::Answer> item;
+    for (const std::string& itemCode : search::ItemCodes(label->item)) {
+        item = search_.Lookup(itemCode);
+        if (!item || item->outcome != search::Outcome::NotFound) {
+            break;
+        }
+    }
+    if (!item) {
+        return std::nullopt;
+    }
+    search::WeighedTexts texts{settings_.Moeda, messages_.MessageBoxText[message::WeighedItem]};
+    if (texts.weighedItem.empty()) {
+        texts.weighedItem = language::BuiltInMessageTables(settings_.Linguagem)
+                                .MessageBoxText[message::WeighedItem];
+    }
+    return search::WeighedAnswer(*label, *item, QDate::currentDate(), texts);
 }
 
 void TerminalService::Stop() {

@@ -26,6 +26,8 @@ public:
     // folder: the program's folder, ending with "/". Reads Configuracao.ini once, so
     // that the language code is known before any window exists.
     explicit TerminalService(std::string folder, QObject* parent = nullptr);
+    // clock: the local time the standby screens' schedules are held against (tests set it).
+    TerminalService(std::string folder, StandbyTimer::Clock clock, QObject* parent = nullptr);
     ~TerminalService() override;
 
     const std::string& folder() const { return folder_; }
@@ -101,9 +103,9 @@ public:
     quint16 relayPort() const { return search_.relay().listeningPort(); }
 
     // The answer that the configured search system gives for code, without a
-    // terminal: the technician's check of a table. The external search answers only
-    // through a terminal, so it gives nullopt.
-    std::optional<search::Answer> Lookup(const std::string& code) { return search_.Lookup(code); }
+    // terminal: the technician's check of a table (a weighed label as a terminal shows
+    // it). The external search answers only through a terminal, so it gives nullopt.
+    std::optional<search::Answer> Lookup(const std::string& code);
 
     // The frame cache of the answer screens is on from the start; off only to measure
     // what it gains.
@@ -117,6 +119,10 @@ public:
     TerminalTable& tableForTest() { return table_; }
     ScreenSet& screensForTest() { return screens_; }
     TerminalServer& serverForTest() { return server_; }
+    // Tests: the local date that decides whether a promotion holds.
+    void setTodayForTest(QueryDispatcher::Today today) {
+        server_.dispatcher().setToday(std::move(today));
+    }
 
     // The connection log, which the windows and the headless mode observe.
     ConnectionLog& log() { return server_.log(); }

@@ -1,3 +1,4 @@
+#include "support/FreePort.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
@@ -101,7 +102,8 @@ TEST(CommandLine, HeadlessNamesTheBusyPortWithItsReasonAndFails) {
     // The terminals' port, then the external search's.
     for (const std::string& ini :
          {"[Programa]\r\nPorta=" + port + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n",
-          "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + port + "\r\n"}) {
+          "[Programa]\r\nPorta=" + FreePortText() +
+              "\r\n[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + port + "\r\n"}) {
         Program p(ini);
         QProcess run;
         run.start(p.exe, {"--headless"});
@@ -120,17 +122,42 @@ TEST(CommandLine, HeadlessNamesTheBusyPortWithItsReasonAndFails) {
     }
 }
 
+// A first start with a port setting that is no port: nothing listens (0 would take a
+// port of the system's choosing), the log says which setting, and the exit code says why.
 TEST(CommandLine, HeadlessRefusesAPortOutsideTheTcpRange) {
-    Program p("[Programa]\r\nPorta=70000\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
-    QProcess run;
-    run.start(p.exe, {"--headless"});
-    ASSERT_TRUE(run.waitForFinished(20000));
-    EXPECT_EQ(run.exitCode(), 78) << "a setting that cannot work, not a usage error";
-    EXPECT_TRUE(run.readAllStandardError().contains("cannot listen on port 70000"));
+    const std::string terminals = "[Programa]\r\nPorta=" + FreePortText() + "\r\n";
+    const struct {
+        const char* name;
+        std::string ini;
+        const char* logged; // in standard output
+        const char* failed; // in standard error
+    } cases[] = {
+        {"TerminalPortTooLarge", "[Programa]\r\nPorta=70000\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n",
+         "Porta=70000 is not a port (1 to 65535)", "cannot listen on port 70000"},
+        {"TerminalPortZero", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n",
+         "Porta=0 is not a port (1 to 65535)", "cannot listen on port 0"},
+        {"SearchPortZero", terminals + "[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n",
+         "Porta de pesquisa=0 is not a port (1 to 65535)", "cannot listen on port 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p(c.ini);
+        QProcess run;
+        run.start(p.exe, {"--headless", "--no-timestamps"});
+        if (!run.waitForFinished(20000)) {
+            run.kill();
+            run.waitForFinished();
+            ADD_FAILURE() << "still running: it listens on a port";
+            continue;
+        }
+        EXPECT_EQ(run.exitCode(), 78) << "a setting that cannot work, not a usage error";
+        EXPECT_TRUE(run.readAllStandardOutput().contains(c.logged));
+        EXPECT_TRUE(run.readAllStandardError().contains(c.failed));
+    }
 }
 
 TEST(CommandLine, HeadlessReportsAScreenFolderThatCannotBeWritten) {
-    Program p("[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    Program p("[Programa]\r\nPorta=" + FreePortText() + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     p.folder.write("Telas", "a file where the screen folder should be");
     QProcess run;
     run.start(p.exe, {"--headless"});
@@ -142,7 +169,7 @@ TEST(CommandLine, HeadlessReportsAScreenFolderThatCannotBeWritten) {
 
 TEST(CommandLine, HeadlessStopsCleanlyOnSigtermAndSigint) {
     for (int signal : {SIGTERM, SIGINT}) {
-        Program p("[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+        Program p("[Programa]\r\nPorta=" + FreePortText() + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
         QProcess run;
         run.start(p.exe, {"--headless"});
         ASSERT_TRUE(run.waitForStarted(20000));
@@ -258,13 +285,49 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"EmptyFolder", {"--folder="}, 2, {}, {"--folder needs a folder"}},
         ArgsCase{"FlagWithValue", {"--headless=yes"}, 2, {}, {"--headless takes no value"}},
         ArgsCase{"TwoModes", {"--headless", "--lookup", "1"}, 2, {}, {"exclude each other"}},
-        ArgsCase{"ShopWithoutReport", {"--loja", "Centro"}, 2, {}, {"--loja needs --report"}},
+        ArgsCase{"ShopWithoutReport", {"--loja", "Centro"}, 2, {}, {"--loja goes with --report"}},
         ArgsCase{"EmptyShop", {"--report", "--loja="}, 2, {}, {"--loja needs a shop's name"}},
         ArgsCase{"ShopWithTheLocalLogOnly",
                  {"--folder", "/tmp/plinvard-loja-folder", "--report", "--loja", "all"},
                  1,
                  {},
                  {"[Registro] Driver is QSQLITE in /tmp/plinvard-loja-folder/Configuracao.ini"}},
+        // --csv prints one table; which one is the technician's to say.
+        ArgsCase{"CsvWithoutSection",
+                 {"--report", "--csv"},
+                 2,
+                 {},
+                 {"plinvard: option --csv needs a section, one of: not-found, most-asked, "
+                  "terminals, times\n"}},
+        ArgsCase{"CsvFollowedByAnOption",
+                 {"--report", "--csv", "--days", "7"},
+                 2,
+                 {},
+                 {"option --csv needs a section, one of: not-found, most-asked, terminals, "
+                  "times\n"}},
+        ArgsCase{"CsvWithAnEmptySection",
+                 {"--report", "--csv="},
+                 2,
+                 {},
+                 {"option --csv needs a section, one of: not-found, most-asked, terminals, "
+                  "times\n"}},
+        ArgsCase{"CsvUnknownSection",
+                 {"--report", "--csv", "all"},
+                 2,
+                 {},
+                 {"unknown section --csv all, one of: not-found, most-asked, terminals, times\n"}},
+        ArgsCase{"CsvTwoSections",
+                 {"--report", "--csv", "times", "--csv=terminals"},
+                 2,
+                 {},
+                 {"option --csv takes one section"}},
+        ArgsCase{"CsvWithoutReport", {"--csv", "times"}, 2, {}, {"--csv goes with --report"}},
+        ArgsCase{"DaysWithoutReport", {"--days", "7"}, 2, {}, {"--days goes with --report"}},
+        ArgsCase{"HelpNamesTheCsvSections",
+                 {"--help"},
+                 0,
+                 {"--csv SECTION", "SECTION one of: not-found, most-asked, terminals, times\n"},
+                 {}},
         ArgsCase{"FolderThatIsAFile",
                  {"--folder", PLINVARD_EXE, "--headless"},
                  73,

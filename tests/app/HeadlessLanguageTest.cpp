@@ -1,3 +1,4 @@
+#include "support/FreePort.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 struct StoredCase {
     const char* name;
-    const char* ini;      // Configuracao.ini; the product table search with no table
+    const char* ini;      // [Programa] of Configuracao.ini (a free port is added); no table
     const char* expected; // the log line that says the system is not configured
 };
 
@@ -27,7 +28,8 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     TempFolder folder;
     const std::string exe = folder.file("plinvard");
     std::filesystem::copy_file(PLINVARD_EXE, exe);
-    folder.write("Configuracao.ini", GetParam().ini);
+    const std::string ini = GetParam().ini + ("Porta=" + FreePortText() + "\r\n");
+    folder.write("Configuracao.ini", ini);
 
     QProcess run;
     run.start(QString::fromStdString(exe), {"--headless"});
@@ -49,17 +51,17 @@ TEST_P(HeadlessLanguage, LoadsTheStoredLanguageWithoutAskingOrWriting) {
     for (const char* file : {"Portugues.ini", "English.ini", "Espanol.ini"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Language/") + file)) << file;
     }
-    EXPECT_EQ(folder.read("Configuracao.ini"), GetParam().ini);
+    EXPECT_EQ(folder.read("Configuracao.ini"), ini);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, HeadlessLanguage,
     ::testing::Values(
-        StoredCase{"English", "[Programa]\r\nLinguagem=10\r\nPorta=0\r\n", "Unconfigured system"},
-        StoredCase{"Spanish", "[Programa]\r\nLinguagem=11\r\nPorta=0\r\n", "Configure el sistema!"},
-        StoredCase{"TwelveRunsInPortuguese", "[Programa]\r\nLinguagem=12\r\nPorta=0\r\n",
+        StoredCase{"English", "[Programa]\r\nLinguagem=10\r\n", "Unconfigured system"},
+        StoredCase{"Spanish", "[Programa]\r\nLinguagem=11\r\n", "Configure el sistema!"},
+        StoredCase{"TwelveRunsInPortuguese", "[Programa]\r\nLinguagem=12\r\n",
                    "Configure o Sistema!"},
-        StoredCase{"NoCodeRunsInPortuguese", "[Programa]\r\nPorta=0\r\n", "Configure o Sistema!"}),
+        StoredCase{"NoCodeRunsInPortuguese", "[Programa]\r\n", "Configure o Sistema!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

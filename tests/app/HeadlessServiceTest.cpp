@@ -1,4 +1,5 @@
 #include "support/ExpectedScreens.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
@@ -27,13 +28,13 @@ std::string standbyFile(const std::string& text) {
 }
 
 std::string ini(const TempFolder& folder, int consulta) {
-    return "[Programa]\r\nLinguagem=10\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
-           folder.file("t.txt") + "\r\n[Mensagem]\r\nConsulta=" + std::to_string(consulta) +
-           "\r\nStandby=60\r\n";
+    return "[Programa]\r\nLinguagem=10\r\nPorta=" + FreePortText() +
+           "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" + folder.file("t.txt") +
+           "\r\n[Mensagem]\r\nConsulta=" + std::to_string(consulta) + "\r\nStandby=60\r\n";
 }
 
 // plinvard --headless --folder DIR, run from the build folder; the port it listens on is
-// read from its first lines (Porta=0 takes a free one).
+// read from its first lines.
 struct Headless {
     QProcess run;
     QByteArray out;
@@ -111,7 +112,7 @@ TEST(HeadlessService, FolderHoldsEveryFileAndTheExecutablesFolderIsNotWritten) {
     const std::string folder = parent.file("state/plinvard/");
     fs::create_directories(folder);
     parent.write("state/plinvard/Configuracao.ini",
-                 "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+                 "[Programa]\r\nPorta=" + FreePortText() + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
 
     QProcess run;
     run.start(QString::fromStdString(exe),

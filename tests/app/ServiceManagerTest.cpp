@@ -1,3 +1,4 @@
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
@@ -96,7 +97,7 @@ TEST(ServiceManager, ReadyWithTheStateOnceListeningAndAroundAReload) {
     NotifySocket notify(folder);
     ASSERT_TRUE(notify.bound());
     folder.write("t.txt", "1;A;1;\r\n2;B;2;\r\n3;C;3;");
-    folder.write("Configuracao.ini", Ini(0, folder.file("t.txt")));
+    folder.write("Configuracao.ini", Ini(FreePort(), folder.file("t.txt")));
     QProcess run;
     StartHeadless(run, folder.path(), notify.path());
 
@@ -133,7 +134,7 @@ TEST(ServiceManager, AMissingTableIsReadyButSaysNotListeningAndWhatToDo) {
     TempFolder folder;
     NotifySocket notify(folder);
     ASSERT_TRUE(notify.bound());
-    folder.write("Configuracao.ini", Ini(0, folder.file("t.txt")));
+    folder.write("Configuracao.ini", Ini(FreePort(), folder.file("t.txt")));
     QProcess run;
     StartHeadless(run, folder.path(), notify.path());
 
@@ -158,7 +159,7 @@ TEST(ServiceManager, ATableUnderHomeIsNamedAsHiddenFromTheService) {
     TempFolder folder;
     NotifySocket notify(folder);
     ASSERT_TRUE(notify.bound());
-    folder.write("Configuracao.ini", Ini(0, "/root/no-such-folder-here/produtos.txt"));
+    folder.write("Configuracao.ini", Ini(FreePort(), "/root/no-such-folder-here/produtos.txt"));
     QProcess run;
     StartHeadless(run, folder.path(), notify.path());
     const std::vector<std::string> got = notify.until("READY=1");
@@ -199,7 +200,7 @@ TEST(ServiceManager, ABusyPortIsNeverReadyAndExitsWithItsOwnCode) {
 // problems; standard error, the same stream under systemd, too.
 TEST(Journal, EachLineCarriesItsPriority) {
     TempFolder folder;
-    folder.write("Configuracao.ini", Ini(0, folder.file("t.txt")));
+    folder.write("Configuracao.ini", Ini(FreePort(), folder.file("t.txt")));
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("NOTIFY_SOCKET"));
@@ -271,7 +272,7 @@ TEST(Journal, AnAccentedTablePathIsShownConvertedOnce) {
     const std::string folder = parent.file("espa\xc3\xa7o/");
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "Configuracao.ini", std::ios::binary)
-        << Ini(0, parent.file("espa\xe7o/t.txt"));
+        << Ini(FreePort(), parent.file("espa\xe7o/t.txt"));
     QProcess run;
     run.start(QStringLiteral(PLINVARD_EXE),
               {"--headless", "--no-timestamps", "--folder", QString::fromStdString(folder)});

@@ -69,7 +69,7 @@ TEST_P(Switch, MovesTheScreensStoresTheCodeAndAsksForARestart) {
     EXPECT_EQ(storedLanguage(), c.code);
     // A single-key write: the other keys stay.
     const ProfileFile ini(folder.file("Configuracao.ini"));
-    EXPECT_EQ(ini.readInteger("Programa", "Porta", -1), 0);
+    EXPECT_EQ(ini.readInteger("Programa", "Porta", -1), port());
     EXPECT_EQ(ini.readInteger("Sistema_Pesquisa", "Tipo", -1), 2);
     EXPECT_EQ(window->LanguageCode(), c.code);
     EXPECT_EQ(service->settings().Linguagem, c.code);

@@ -114,6 +114,68 @@ TEST_F(MessageTabTest, NewInvertedScreenIsSavedAsTheFirstFreeStandbyFile) {
     EXPECT_EQ(find<QListWidget>("flbArquivoCFG")->count(), 3) << "the list is read again";
 }
 
+// A standby screen's schedule: shown as the file holds it, typed into while editing, marked
+// where the server would not understand it, saved as typed and read back the same.
+TEST_F(MessageTabTest, StandbyScheduleIsEditedSavedAndReadBack) {
+    write("Tela_Grafica_3.cfg", "[Arquivo Base]\r\nMSG=[00,CAFE];\r\n[Texto0]\r\nX=5\r\n"
+                                "[Agenda]\r\nInicio=07:00\r\nFim=10:00\r\n");
+    open();
+    choose("flbArquivoCFG", "Tela_Grafica_3.cfg");
+    auto* inicio = find<QLineEdit>("edInicio");
+    auto* dias = find<QLineEdit>("edDias");
+    auto* warning = find<QLabel>("lbAgendaAviso");
+    EXPECT_EQ(inicio->text(), "07:00");
+    EXPECT_EQ(find<QLineEdit>("edFim")->text(), "10:00");
+    EXPECT_EQ(dias->text(), "");
+    EXPECT_FALSE(inicio->isEnabled()) << "shown, not typed into, until Editar";
+    EXPECT_FALSE(warning->isVisibleTo(tab.get()));
+    click("sbEdit");
+    ASSERT_TRUE(dias->isEnabled());
+    dias->setFocus();
+    dias->insert(QString::fromUtf8("sáb")); // QTest types ASCII keys only
+    QTest::keyClicks(dias, ",feriado");
+    EXPECT_TRUE(warning->isVisibleTo(tab.get())) << "a day the server does not know";
+    EXPECT_TRUE(dias->styleSheet().contains(QLatin1String("red")));
+    EXPECT_FALSE(inicio->styleSheet().contains(QLatin1String("red")));
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(dias, Qt::Key_Backspace);
+    }
+    QTest::keyClicks(dias, ",dom");
+    EXPECT_FALSE(warning->isVisibleTo(tab.get()));
+    EXPECT_EQ(dias->styleSheet(), "");
+    QTest::keyClicks(find<QLineEdit>("edAte"), "24/12");
+    click("sbSalvar");
+    const std::string saved = read("Tela_Grafica_3.cfg");
+    EXPECT_NE(saved.find("[Agenda]\r\nAte=24/12\r\nDias=s\xE1"
+                         "b,dom\r\nInicio=07:00\r\n"
+                         "Fim=10:00\r\n\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_FALSE(dias->isEnabled());
+
+    choose("flbArquivoCFG", "Tela_Grafica_3.cfg");
+    EXPECT_EQ(dias->text(), QString::fromUtf8("sáb,dom")) << "read back as typed";
+    EXPECT_EQ(find<QLineEdit>("edAte")->text(), "24/12");
+    EXPECT_EQ(find<QLineEdit>("edDe")->text(), "");
+    click("sbNovo");
+    EXPECT_EQ(dias->text(), "") << "a new screen starts with no schedule";
+    EXPECT_TRUE(dias->isEnabled());
+}
+
+// The server reads no schedule of an answer screen: its boxes stay shut while it is edited,
+// and what they show is saved as it stands.
+TEST_F(MessageTabTest, AnswerScreenKeepsItsScheduleBoxesShut) {
+    write("Localizado.cfg", "[Arquivo Base]\r\nMSG=[00,a];\r\n[Texto0]\r\n"
+                            "[Agenda]\r\nDias=6\r\n");
+    open();
+    choose("flbArquivoCFG", "Localizado.cfg");
+    click("sbEdit");
+    EXPECT_TRUE(text(0)->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>("edDias")->isEnabled());
+    click("sbSalvar");
+    EXPECT_NE(read("Localizado.cfg").find("[Agenda]\r\nDias=6\r\n"), std::string::npos);
+}
+
 TEST_F(MessageTabTest, SaveWithNoTextWritesNoMsg) {
     open();
     click("sbNovo");

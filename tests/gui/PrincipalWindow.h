@@ -3,6 +3,7 @@
 #include "gui/ComponentKinds.h"
 #include "gui/TfmPrincipal.h"
 #include "language/LanguageFiles.h"
+#include "support/FreePort.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
 
@@ -23,10 +24,11 @@ class PrincipalWindow : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(language::CreateLanguageFolder(folder.path())); }
 
-    // Porta=0: a free port for the servers; Tipo=2 (web search) switches them on at start.
+    // Porta: a free port for the servers; Tipo=2 (web search) switches them on at start.
     void writeIni(const std::string& programa = "", const std::string& pesquisa = "Tipo=2") {
-        folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + programa +
-                                             "\r\n[Sistema_Pesquisa]\r\n" + pesquisa + "\r\n");
+        folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() + "\r\n" +
+                                             programa + "\r\n[Sistema_Pesquisa]\r\n" + pesquisa +
+                                             "\r\n");
     }
 
     void create() {

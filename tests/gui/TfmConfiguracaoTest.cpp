@@ -11,6 +11,8 @@
 #include "settings/NetworkSetup.h"
 #include "settings/SettingsFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/FreePort.h"
+#include "support/Loopback.h"
 #include "support/ModalAnswer.h"
 
 #include <QApplication>
@@ -108,7 +110,7 @@ TEST_F(ConfigurationWindow, IsCreatedOnceAndTakesTheMainWindowsPlace) {
     EXPECT_EQ(edit("edTempoLimite")->text(), "8");
     EXPECT_EQ(edit("edMoeda")->text(), "$");
     EXPECT_EQ(edit("edPorta")->toolTipDuration(), 8000);
-    EXPECT_EQ(c->savedPortText(), "0");
+    EXPECT_EQ(c->savedPortText(), QString::number(port()));
 
     c->close();
     EXPECT_FALSE(c->isVisible());
@@ -160,12 +162,13 @@ TEST_F(ConfigurationWindow, LongValuesAreKeptWholeAndTypingStopsAtTheLimit) {
 // The database search has its entry and page; a save with no edit keeps every key of
 // [Banco_Dados] (the password too, never shown) and writes nothing of the web search.
 TEST_F(ConfigurationWindow, DatabaseSearchIsShownAndAnUneditedSaveKeepsIt) {
-    folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n"
-                                     "[Sistema_Pesquisa]\r\nTipo=3\r\n"
-                                     "[Banco_Dados]\r\nDriver=QPSQL\r\nServidor=db.loja\r\n"
-                                     "Porta=5432\r\nBase=loja\r\nUsuario=leitor\r\n"
-                                     "Senha=segredo\r\nConsulta=SELECT 1\r\nTempoLimite=7\r\n"
-                                     "[Registro]\r\nDias=30\r\n");
+    folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                         "\r\n"
+                                         "[Sistema_Pesquisa]\r\nTipo=3\r\n"
+                                         "[Banco_Dados]\r\nDriver=QPSQL\r\nServidor=db.loja\r\n"
+                                         "Porta=5432\r\nBase=loja\r\nUsuario=leitor\r\n"
+                                         "Senha=segredo\r\nConsulta=SELECT 1\r\nTempoLimite=7\r\n"
+                                         "[Registro]\r\nDias=30\r\n");
     open();
     EXPECT_EQ(combo("cbSistemaPSQ")->currentIndex(), 3);
     EXPECT_EQ(combo("cbSistemaPSQ")->currentText(), "Banco de dados");
@@ -396,7 +399,14 @@ TEST_P(SavePort, RestartsTheServerOnlyWhenItRanAndThePortChanged) {
         window->tbConectarClick();
     }
     ASSERT_EQ(service->serversOn(), c.running);
-    const quint16 before = port();
+    const int before = service->settings().Porta;
+    // A terminal connected before the save: a restart of the server drops it.
+    std::unique_ptr<LoopbackClient> terminal;
+    if (c.running) {
+        terminal = std::make_unique<LoopbackClient>(QStringLiteral("127.0.0.5"), port());
+        ASSERT_TRUE(terminal->connected());
+        ASSERT_TRUE(WaitUntil([this] { return !service->connectionLog().empty(); }));
+    }
     // A port that is free now and fits the box's four digits.
     quint16 wanted = 0;
     for (quint16 candidate = 9301; candidate < 9999 && wanted == 0; candidate += 7) {
@@ -413,10 +423,17 @@ TEST_P(SavePort, RestartsTheServerOnlyWhenItRanAndThePortChanged) {
     EXPECT_EQ(service->serversOn(), c.running);
     EXPECT_EQ(service->server().isListening(), c.running);
     if (c.running) {
-        // Porta=0 takes a new free port at every start: an unchanged port proves no restart.
         EXPECT_EQ(port(), c.changePort ? wanted : before);
+        const std::vector<std::string> kept{"00 - 127.0.0.5"};
+        if (c.changePort) {
+            EXPECT_TRUE(service->connectionLog().empty()) << "restarted: the terminal dropped";
+            EXPECT_TRUE(terminal->waitDisconnected());
+        } else {
+            EXPECT_EQ(service->connectionLog(), kept) << "not restarted: the terminal stays";
+            EXPECT_TRUE(terminal->connected());
+        }
     }
-    EXPECT_EQ(service->settings().Porta, c.changePort ? wanted : 0);
+    EXPECT_EQ(service->settings().Porta, c.changePort ? wanted : before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavePort,
@@ -517,7 +534,8 @@ TEST_F(ConfigurationWindow, EveryActivationResetsTheSetupFieldsButTheWirelessOne
     EXPECT_EQ(combo("cbIPRemoto")->currentText(), "10.0.0.5");
     EXPECT_EQ(edit("edIPLocal")->text(), "10.0.0.");
     EXPECT_EQ(edit("edMac")->text(), QString::fromStdString(netsetup::DefaultMac()));
-    EXPECT_EQ(edit("edPortaRemota")->text(), "0") << "the settings tab's terminal port";
+    EXPECT_EQ(edit("edPortaRemota")->text(), QString::number(port()))
+        << "the settings tab's terminal port";
     EXPECT_EQ(edit("edSenha")->echoMode(), QLineEdit::Password);
 
     edit("edMac")->setText("X");
@@ -565,9 +583,10 @@ TEST_F(ConfigurationWindow, SetupTabChecksSendsAndClearsItsStatusLine) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.hasPendingDatagrams(); }, 5000));
     QByteArray datagram(static_cast<int>(terminal.pendingDatagramSize()), '\0');
     terminal.readDatagram(datagram.data(), datagram.size());
-    EXPECT_EQ(datagram.toStdString(),
-              "\x82"
-              "02C3D9000A1B;10.0.0.20;1001;10.0.0.5;0;255.255.255.0;0.0.0.0;Caf\xe9;s;1\x83");
+    EXPECT_EQ(datagram.toStdString(), "\x82"
+                                      "02C3D9000A1B;10.0.0.20;1001;10.0.0.5;" +
+                                          std::to_string(port()) +
+                                          ";255.255.255.0;0.0.0.0;Caf\xe9;s;1\x83");
 
     edit("edMask")->setFocus();
     EXPECT_EQ(label("lbBroadCast")->text(), "") << "a box taking the focus empties it";
@@ -683,10 +702,13 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
     folder.write("Telas/Tela_Grafica_0.cfg",
                  "[Arquivo Base]\r\nMSG=[00,OFERTA];[01,R$ 130];\r\n[Texto0]\r\nX=20\r\nY=4\r\n"
                  "Size=16\r\nStyle=1\r\nFonte=Liberation Sans\r\n[Texto1]\r\nX=130\r\nY=30\r\n"
-                 "Size=100\r\nStyle=0\r\nFonte=DejaVu Serif\r\n");
+                 "Size=100\r\nStyle=0\r\nFonte=DejaVu Serif\r\n"
+                 "[Agenda]\r\nDe=01/12\r\nAte=24/12\r\nDias=6,7\r\nInicio=07:00\r\n"
+                 "Fim=10:00\r\n");
     const QByteArray shots = qgetenv("PLINVARD_SCREENSHOTS");
     const std::pair<int, const char*> languages[] = {{9, "pt"}, {10, "en"}, {11, "es"}};
     const char* const newCaption[] = {"Novo", "New", "Nuevo"};
+    const char* const untilCaption[] = {"Até", "Until", "Hasta"};
     int n = 0;
     for (const auto& [code, name] : languages) {
         window->LanguageSwitch(code);
@@ -717,10 +739,26 @@ TEST_F(ConfigurationWindow, EditorAndViewerIn1024x768InEveryLanguage) {
         list->setCurrentRow(
             list->row(list->findItems("Tela_Grafica_0.cfg", Qt::MatchExactly).front()));
         EXPECT_EQ(c->findChild<QLineEdit*>("edTexto1")->text(), "R$ 130") << name;
+        EXPECT_EQ(c->findChild<QLineEdit*>("edDias")->text(), "6,7") << name;
+        EXPECT_EQ(c->findChild<QLabel*>("lbAte")->text(), QString::fromUtf8(untilCaption[n - 1]))
+            << name;
         if (!shots.isEmpty()) {
             QTest::qWait(50);
             EXPECT_TRUE(c->grab().save(shots + "/editor-" + name + ".png"));
         }
+        // Editing, with an hour the server would not understand: the warning shows.
+        c->findChild<QToolButton*>("sbEdit")->click();
+        auto* fim = c->findChild<QLineEdit*>("edFim");
+        fim->selectAll();
+        QTest::keyClicks(fim, "25h");
+        EXPECT_FALSE(c->findChild<QLabel*>("lbAgendaAviso")->isHidden()) << name;
+        if (!shots.isEmpty()) {
+            QTest::qWait(50);
+            EXPECT_TRUE(c->grab().save(shots + "/editor-schedule-" + name + ".png"));
+        }
+        fim->selectAll();
+        QTest::keyClicks(fim, "10:00");
+        c->findChild<QToolButton*>("sbSalvar")->click();
         c->close();
     }
 }

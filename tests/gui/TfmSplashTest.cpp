@@ -4,6 +4,7 @@
 #include "gui/TfmSetup.h"
 #include "platform/ProfileFile.h"
 #include "platform/Win1252.h"
+#include "support/FreePort.h"
 #include "support/ModalAnswer.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Splash, AStoredEnglishShowsTheEnglishNoticeWithoutAsking) {
-    folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=10\r\nPorta=0\r\n");
+    const std::string ini = "[Programa]\r\nLinguagem=10\r\nPorta=" + FreePortText() + "\r\n";
+    folder.write("Configuracao.ini", ini);
     auto setup = chooseLanguage(0); // would answer a dialog if one were shown
     makeSplash();
     EXPECT_EQ(setup.count(), 0);
@@ -132,17 +134,19 @@ TEST_F(Splash, AStoredEnglishShowsTheEnglishNoticeWithoutAsking) {
     EXPECT_EQ(splash->lbIniciaPrograma->text(), "Start");
     EXPECT_EQ(splash->Memo1->toPlainText(), shownNotice(10));
     EXPECT_TRUE(splash->Memo1->toPlainText().contains("\n\n")) << "two paragraphs";
-    EXPECT_EQ(folder.read("Configuracao.ini"), "[Programa]\r\nLinguagem=10\r\nPorta=0\r\n");
+    EXPECT_EQ(folder.read("Configuracao.ini"), ini);
     EXPECT_EQ(splash->windowTitle(), "Plinvard - Ombrena Tecnologia Ltda");
 }
 
 TEST_F(Splash, AnInvalidStoredCodeIsAskedAgainAndReplacedWithTheOtherKeysKept) {
-    folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=12\r\nPorta=0\r\n");
+    const int port = FreePort();
+    folder.write("Configuracao.ini",
+                 "[Programa]\r\nLinguagem=12\r\nPorta=" + std::to_string(port) + "\r\n");
     auto setup = chooseLanguage(2);
     makeSplash();
     EXPECT_EQ(setup.count(), 1);
     EXPECT_EQ(storedLanguage(), 11);
-    EXPECT_EQ(ReadProfileInteger(folder.file("Configuracao.ini"), "Programa", "Porta", -1), 0);
+    EXPECT_EQ(ReadProfileInteger(folder.file("Configuracao.ini"), "Programa", "Porta", -1), port);
     EXPECT_EQ(splash->Label2->text(), QString::fromUtf8("Atención"));
 }
 
@@ -150,8 +154,8 @@ TEST_F(Splash, AnInvalidStoredCodeIsAskedAgainAndReplacedWithTheOtherKeysKept) {
 class ShownSplash : public Splash {
 protected:
     void SetUp() override {
-        folder.write("Configuracao.ini",
-                     "[Programa]\r\nLinguagem=9\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+        folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=" + FreePortText() +
+                                             "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
         makeSplash();
         splash->show();
     }

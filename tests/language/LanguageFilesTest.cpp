@@ -2,6 +2,7 @@
 #include "language/BuiltInLanguages.h"
 #include "platform/ProfileFile.h"
 #include "settings/SettingsKeys.h"
+#include "support/FreePort.h"
 #include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
@@ -25,7 +26,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(language::CreateLanguageFolder(folder.path())); }
 
     void storeLanguage(const std::string& value) const {
-        folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=" + value + "\r\nPorta=0\r\n");
+        folder.write("Configuracao.ini",
+                     "[Programa]\r\nLinguagem=" + value + "\r\nPorta=" + FreePortText() + "\r\n");
     }
     // The stored code as start-up reads it (0 when missing), then its language.
     int load() {
@@ -90,7 +92,7 @@ TEST_F(LanguageFolder, BuiltInFilesSpellKeysAndKeepBlanksAsEachLanguageWritesThe
     // Sections follow each other with one empty line, and the file ends with one CR LF.
     EXPECT_NE(pt.find("Sair;\r\n\r\n[fmPrincipal.Text]\r\n"), std::string::npos);
     EXPECT_NE(es.find("\r\n18=Reiniciar la aplicaci\xf3n\r\n19="), std::string::npos);
-    EXPECT_TRUE(es.ends_with("con otro nombre.\r\n"));
+    EXPECT_TRUE(es.ends_with("\r\n26=hasta %s\r\n"));
     EXPECT_FALSE(es.ends_with("\r\n\r\n"));
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(ChainLog, RowsAfterAPurgeThatEmptiedTheLogStillArrive) {
 
 // The chain's report counts what the local report counts, over one shop's rows or every
 // shop's; across shops each terminal is named with its shop, since shops reuse addresses.
-TEST_F(ChainLog, ReportOfAShopMatchesItsLocalReportAndAllNamesTheShops) {
+TEST_F(ChainLog, ReportOfAShopCountsAsItsLocalReportAndAllNamesTheShops) {
     qputenv("TZ", "UTC");
     tzset();
     const qint64 day = QueryLog::DayMs;
@@ -221,7 +222,7 @@ TEST_F(ChainLog, ReportOfAShopMatchesItsLocalReportAndAllNamesTheShops) {
         QueryLog log;
         ASSERT_TRUE(log.Open(bairro.file(querylog::FileName), 0, {}));
         log.Add(Record{Noon - 5000, 0, "10.0.0.2", "555", 3, querylog::NotFound, 12});
-        // A Windows-1252 code: the report prints it as UTF-8, as the local one does.
+        // A Windows-1252 code: its text in the chain's table, UTF-8 in the report.
         log.Add(Record{Noon - 4000, 0, "10.0.0.2", "\xe7", 3, querylog::NotFound, 12});
     }
     ChainForwarder a, b;
@@ -230,34 +231,37 @@ TEST_F(ChainLog, ReportOfAShopMatchesItsLocalReportAndAllNamesTheShops) {
     ASSERT_TRUE(WaitUntil([&] { return a.rowsSent() == 10 && b.rowsSent() == 2; }, 15000));
 
     const auto target = chaindb::Target(pg, "");
-    for (bool csv : {false, true}) {
-        EXPECT_EQ(querylog::ChainReport(target, "Centro", 30, csv, Noon),
-                  querylog::Report(centro.file(querylog::FileName), 30, csv, Noon))
-            << (csv ? "CSV" : "columns");
+    std::string error;
+    const auto local = querylog::ReadReport(centro.file(querylog::FileName), 30, Noon, error);
+    ASSERT_TRUE(local) << error;
+    const auto shop = querylog::ReadChainReport(target, "Centro", 30, Noon, error);
+    ASSERT_TRUE(shop) << error;
+    const auto texts =
+        querylog::TextsOf(LanguageCode::Portuguese, {"Texto", "Rede", "HTML", "Banco de dados"});
+    EXPECT_EQ(querylog::PlainReport(*shop, texts), querylog::PlainReport(*local, texts));
+    for (querylog::ReportSection section : querylog::ReportSections) {
+        EXPECT_EQ(querylog::CsvTable(querylog::SectionTable(*shop, section, texts)),
+                  querylog::CsvTable(querylog::SectionTable(*local, section, texts)))
+            << querylog::SectionName(section);
     }
-    const std::string all = querylog::ChainReport(target, querylog::AllShops, 30, false, Noon);
-    EXPECT_EQ(all.substr(0, all.find("\nCodigos mais")), "Codigos nao encontrados\n"
-                                                         "codigo  vezes  ultima\n"
-                                                         "555     3      2024-03-10 11:59:55\n"
-                                                         "9,9     1      2024-03-10 11:59:59\n"
-                                                         "\xc3\xa7      1      2024-03-10 "
-                                                         "11:59:56\n")
-        << all;
-    const std::size_t terminals = all.find("Respostas por terminal\n");
-    ASSERT_NE(terminals, std::string::npos) << all;
-    EXPECT_EQ(all.substr(terminals, all.find("\nTempo de") - terminals),
-              "Respostas por terminal\n"
-              "loja    terminal  respostas\n"
-              "Bairro  10.0.0.2  2\n"
-              "Centro  10.0.0.2  3\n"
-              "Centro  10.0.0.3  6\n")
-        << all;
-    EXPECT_EQ(querylog::ChainReport(target, "Nenhuma", 30, false, Noon),
-              "Codigos nao encontrados\ncodigo  vezes  ultima\n\n"
-              "Codigos mais consultados\ncodigo  vezes\n\n"
-              "Respostas por terminal\nterminal  respostas\n\n"
-              "Tempo de resposta por sistema\nsistema  respostas  p50_ms  p99_ms\n")
-        << "a shop with no rows has empty sections";
+
+    const auto all = querylog::ReadChainReport(target, querylog::AllShops, 30, Noon, error);
+    ASSERT_TRUE(all) << error;
+    std::vector<std::tuple<std::string, long, qint64>> notFound;
+    for (const auto& c : all->notFound) {
+        notFound.emplace_back(c.code, c.count, c.last);
+    }
+    EXPECT_EQ(notFound,
+              (std::vector<std::tuple<std::string, long, qint64>>{
+                  {"555", 3, Noon - 5000}, {"9,9", 1, Noon - 1000}, {"\xc3\xa7", 1, Noon - 4000}}));
+    EXPECT_EQ(all->terminals,
+              (std::vector<std::pair<std::string, long>>{
+                  {"Bairro 10.0.0.2", 2}, {"Centro 10.0.0.2", 3}, {"Centro 10.0.0.3", 6}}));
+    const auto none = querylog::ReadChainReport(target, "Nenhuma", 30, Noon, error);
+    ASSERT_TRUE(none) << error;
+    EXPECT_TRUE(none->notFound.empty() && none->mostAsked.empty() && none->terminals.empty() &&
+                none->times.empty())
+        << "a shop with no rows";
 }
 
 // A reload applies [Registro] Driver: rows logged before the chain was named are sent
@@ -271,7 +275,8 @@ TEST_F(ChainLog, AReloadStartsAndStopsTheSender) {
     ASSERT_TRUE(a.connected());
     const auto reload = [&](const std::string& driver) {
         t.folder.write("Configuracao.ini",
-                       "[Programa]\r\nPorta=0\r\n" + search + "[Registro]\r\nDriver=" + driver +
+                       "[Programa]\r\nPorta=" + std::to_string(t.port()) + "\r\n" + search +
+                           "[Registro]\r\nDriver=" + driver +
                            "\r\nServidor=127.0.0.1\r\nPorta=" + std::to_string(pg.port()) +
                            "\r\nBase=rede\r\nUsuario=rede\r\nSenha=" + chaindb::Password +
                            "\r\nLoja=Centro\r\n");
@@ -312,14 +317,10 @@ TEST_F(ChainLog, ReportOfAServerThatCannotBeReadSaysWhyWithoutThePassword) {
         {"NoTable", chaindb::Target(pg, ""), "consultas"},
     };
     for (const Case& c : cases) {
-        const std::string text = querylog::ChainReport(c.target, "all", 30, false, Noon);
-        EXPECT_EQ(text.rfind("plinvard: cannot read the chain's query log at 127.0.0.1:" +
-                                 std::to_string(pg.port()) + "/rede: ",
-                             0),
-                  0u)
-            << c.name << ": " << text;
-        EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
-        EXPECT_EQ(text.find(c.target.password), std::string::npos) << c.name << ": " << text;
+        std::string error;
+        EXPECT_FALSE(querylog::ReadChainReport(c.target, "all", 30, Noon, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find(c.target.password), std::string::npos) << c.name << ": " << error;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "querylog/ChainDatabase.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
@@ -19,11 +20,6 @@ constexpr int TerminalsPerShop = 3;
 // The last number of a loopback address, which starts the codes of its terminal.
 int firstDigits(const std::string& address) {
     return std::stoi(address.substr(address.rfind('.') + 1));
-}
-
-quint16 FreePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 // A scanning terminal: one code at a time, the next once the answer screen is in.
@@ -241,7 +237,7 @@ TEST(ChainServers, TwoShopsLoseNoRowAndSendNoneTwiceAcrossADatabaseStop) {
     for (Shop* shop : {&centro, &bairro}) {
         for (const Terminal& t : shop->terminals) {
             const std::string line =
-                shop->name + "  " + t.address + "  " + std::to_string(t.answered.size()) + "\n";
+                shop->name + " " + t.address + "  " + std::to_string(t.answered.size()) + "\n";
             EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
         }
     }

@@ -1,6 +1,8 @@
 #include "querylog/QueryLog.h"
+#include "querylog/QueryReport.h"
 #include "search/HttpTestServer.h"
 #include "search/SqlFixture.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TestService.h"
@@ -96,8 +98,9 @@ TEST(QueryLogService, RowsForFoundNotFoundAndFailedCodes) {
 TEST(QueryLogService, TableThatCannotBeReadIsAFailureLoggedOnce) {
     TestService t("", [](TempFolder& f) {
         f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
-        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                    "Tabela=" +
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                        "Tabela=" +
                                         f.file("produtos.txt") + "\r\n");
     });
     ASSERT_TRUE(t.started);
@@ -166,8 +169,9 @@ TEST(QueryLogService, WebOutcomesAreTheSearchsOwn) {
 TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
     TestService t("", [](TempFolder& f) {
         f.write("produtos.txt", "7891;ARROZ;1990;\r\n");
-        f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
-                                    "Tabela=" +
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                        "Tabela=" +
                                         f.file("produtos.txt") + "\r\n");
     });
     ASSERT_TRUE(t.started);
@@ -180,10 +184,80 @@ TEST(QueryLogService, MissingTableIsLoggedAsNotConfigured) {
     EXPECT_EQ(Rows(log)[0].outcome, "nao_configurado");
 }
 
+// The weight of a weighed label and whether the terminal was shown a promotion's price, per
+// row, in the order asked: (code, outcome, gramas or -1 for NULL, promocao).
+std::vector<std::tuple<std::string, std::string, qint64, int>>
+ShownColumns(const std::string& path) {
+    std::vector<std::tuple<std::string, std::string, qint64, int>> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "shown");
+        db.setDatabaseName(QString::fromStdString(path));
+        if (db.open()) {
+            QSqlQuery q("SELECT codigo, resultado, gramas, promocao FROM consultas ORDER BY rowid",
+                        db);
+            while (q.next()) {
+                rows.emplace_back(
+                    q.value(0).toString().toStdString(), q.value(1).toString().toStdString(),
+                    q.value(2).isNull() ? -1 : q.value(2).toLongLong(), q.value(3).toInt());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("shown");
+    return rows;
+}
+
+TEST(QueryLogService, WeighedLabelsKeepTheirWeightAndPromotionsAreMarked) {
+    TestService t("", [](TempFolder& f) {
+        f.write("produtos.txt", "12345;QUEIJO KG;3990;\r\n7891;CAFE;1290;;998;2999-12-31;\r\n"
+                                "7892;CHA;500;;400;2000-01-01;\r\n");
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                        "Tabela=" +
+                                        f.file("produtos.txt") +
+                                        "\r\n[Balanca]\r\nAtivo=1\r\nLayout=2CCCCCXWWWWWD\r\n");
+    });
+    ASSERT_TRUE(t.started);
+    LoopbackClient a("127.0.0.2", t.port());
+    ASSERT_TRUE(a.connected());
+    const std::string log = t.folder.file("Consultas.db");
+    // 1,250 kg of an item in the table, 0,800 kg of one that is not, a promotion that holds
+    // and one that ended.
+    for (const char* code : {"2123450012503", "2999990008005", "7891", "7892"}) {
+        a.send(std::string(code) + "\r");
+        Pump(20);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Rows(log).size() == 4; }, 4000));
+    using Shown = std::tuple<std::string, std::string, qint64, int>;
+    EXPECT_EQ(ShownColumns(log), (std::vector<Shown>{{"2123450012503", "encontrado", 1250, 0},
+                                                     {"2999990008005", "nao_encontrado", 800, 0},
+                                                     {"7891", "encontrado", -1, 1},
+                                                     {"7892", "encontrado", -1, 0}}));
+}
+
+TEST(QueryLog, ALogWrittenBeforeGainsTheWeightAndPromotionColumns) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(path),
+               {"CREATE TABLE consultas (hora INTEGER NOT NULL, slot INTEGER, endereco TEXT, "
+                "codigo TEXT, sistema INTEGER, resultado TEXT, ms INTEGER)",
+                "INSERT INTO consultas VALUES (1, 0, '10.0.0.2', 'velho', 0, 'encontrado', 3)"}),
+        "");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    querylog::QueryLog log([now] { return now; });
+    ASSERT_TRUE(log.Open(path, 0, {}));
+    log.Add({now, 0, "10.0.0.2", "2123450012503", 0, querylog::Found, 2}, {1250, true});
+    log.Close();
+    using Shown = std::tuple<std::string, std::string, qint64, int>;
+    EXPECT_EQ(ShownColumns(path), (std::vector<Shown>{{"velho", "encontrado", -1, 0},
+                                                      {"2123450012503", "encontrado", 1250, 1}}));
+}
+
 // The replies of the external search program are logged with the code they name, their
 // outcome, and the time from the request when they answer the slot's last code.
 TEST(QueryLogService, RelayRepliesAreLoggedWithOutcomeAndTime) {
-    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\n");
+    TestService t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + FreePortText() + "\r\n");
     ASSERT_TRUE(t.started);
     LoopbackClient a("127.0.0.2", t.port());
     ASSERT_TRUE(a.waitFor(29));
@@ -228,13 +302,14 @@ TEST(QueryLogService, AReloadAppliesRegistroAtivo) {
         return WaitUntil([&] { return Rows(log).size() == rows; }, 4000);
     };
     ASSERT_TRUE(ask(1));
-    t.folder.write("Configuracao.ini",
-                   "[Programa]\r\nPorta=0\r\n" + table + "[Registro]\r\nAtivo=0\r\n");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) + "\r\n" +
+                                           table + "[Registro]\r\nAtivo=0\r\n");
     t.service->Refresh();
     a.send("1\r");
     Pump(1500);
     EXPECT_EQ(Rows(log).size(), 1u) << "no row while the log is off";
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + table);
+    t.folder.write("Configuracao.ini",
+                   "[Programa]\r\nPorta=" + std::to_string(t.port()) + "\r\n" + table);
     t.service->Refresh();
     EXPECT_TRUE(ask(2)) << "written again once it is on";
 }
@@ -269,10 +344,7 @@ TEST(QueryLogCrash, SigkillLosesAtMostTheLastSecond) {
         RunSql("QSQLITE", QString::fromStdString(db.file("loja.db")), ProductStatements("REAL")),
         "");
     TempFolder program;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const auto port = static_cast<quint16>(FreePort());
     program.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=" + std::to_string(port) +
                                           "\r\n" + DatabaseIni(db.file("loja.db")));
     // The program's folder is the one it runs from.
@@ -367,59 +439,103 @@ TEST(QueryLog, RowsOfATerminalPastItsRateAreCountedAndReported) {
     EXPECT_EQ(reported.size(), 1u) << "nothing new to report";
 }
 
-TEST(QueryReport, ExactOutputOnAFixtureLog) {
+// A log of rows written through QueryLog, as the service writes them.
+void WriteLog(const std::string& path, const std::vector<querylog::Record>& rows) {
+    querylog::QueryLog log;
+    ASSERT_TRUE(log.Open(path, 0, {}));
+    for (const querylog::Record& r : rows) {
+        log.Add(r);
+    }
+}
+
+const std::array<std::string, 4> PortugueseSystems{"Texto", "Rede", "HTML", "Banco de dados"};
+
+TEST(QueryReport, ExactColumnsOnAFixtureLog) {
     qputenv("TZ", "UTC");
     tzset();
     TempFolder folder;
     const std::string path = folder.file("Consultas.db");
     const qint64 day = 86400000;
     const qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
-    {
-        querylog::QueryLog log;
-        ASSERT_TRUE(log.Open(path, 0, {}));
-        using querylog::Record;
-        const Record rows[] = {
-            {now - 40 * day, 0, "10.0.0.9", "111", 3, querylog::NotFound, 7}, // older than 30 days
-            {now - 3 * day, 0, "10.0.0.2", "555", 3, querylog::NotFound, 10},
-            {now - 2 * day, 1, "10.0.0.3", "7891", 3, querylog::Found, 20},
-            {now - day, 1, "10.0.0.3", "555", 3, querylog::NotFound, 30},
-            {now - day + 1000, 0, "10.0.0.2", "7891", 3, querylog::Found, 40},
-            {now - 3600000, 0, "10.0.0.2", "7891", 0, querylog::Found, 1},
-            {now - 60000, 1, "10.0.0.3", "42", 3, querylog::Failed, 2000},
-            {now - 1000, 1, "10.0.0.3", "9,9", 0, querylog::NotFound, 3},
-        };
-        for (const Record& r : rows) {
-            log.Add(r);
-        }
+    using querylog::Record;
+    WriteLog(path, {
+                       {now - 40 * day, 0, "10.0.0.9", "111", 3, querylog::NotFound, 7}, // too old
+                       {now - 3 * day, 0, "10.0.0.2", "555", 3, querylog::NotFound, 10},
+                       {now - 2 * day, 1, "10.0.0.3", "7891", 3, querylog::Found, 20},
+                       {now - day, 1, "10.0.0.3", "555", 3, querylog::NotFound, 30},
+                       {now - day + 1000, 0, "10.0.0.2", "7891", 3, querylog::Found, 40},
+                       {now - 3600000, 0, "10.0.0.2", "7891", 0, querylog::Found, 1},
+                       {now - 60000, 1, "10.0.0.3", "42", 3, querylog::Failed, 2000},
+                       {now - 1000, 1, "10.0.0.3", "P\xc3O", 0, querylog::NotFound, 3},
+                       {now - 500, 1, "10.0.0.3", "42", 1, querylog::Offline, 9}, // no search
+                       {now - 400, 1, "10.0.0.3", "43", 7, querylog::Found, 5},
+                   });
+    std::string error;
+    const auto data = querylog::ReadReport(path, 30, now, error);
+    ASSERT_TRUE(data) << error;
+    // Columns are counted in characters: "PÃO" is three wide, "código" six.
+    EXPECT_EQ(querylog::PlainReport(*data,
+                                    querylog::TextsOf(LanguageCode::Portuguese, PortugueseSystems)),
+              "Códigos não encontrados\n"
+              "código  vezes  última\n"
+              "555     2      2024-03-09 12:00:00\n"
+              "PÃO     1      2024-03-10 11:59:59\n"
+              "\n"
+              "Códigos mais consultados\n"
+              "código  vezes\n"
+              "7891    3\n"
+              "42      2\n"
+              "555     2\n"
+              "43      1\n"
+              "PÃO     1\n"
+              "\n"
+              "Respostas por terminal\n"
+              "terminal  respostas\n"
+              "10.0.0.2  3\n"
+              "10.0.0.3  6\n"
+              "\n"
+              "Tempo de resposta por sistema\n"
+              "sistema         respostas  p50_ms  p99_ms\n"
+              "Texto           2          1       3\n"
+              "Banco de dados  5          30      2000\n"
+              "7               1          5       5\n");
+}
+
+// Each field as a spreadsheet must read it back: RFC 4180 quoting, and no formula.
+TEST(QueryReport, CsvFieldsReadBackAsTheyWere) {
+    const struct {
+        const char* name;
+        std::string code;
+        std::string field;
+    } cases[] = {
+        {"Plain", "7891", "7891"},        {"Semicolon", "7;8", "\"7;8\""},
+        {"Comma", "9,9", "\"9,9\""},      {"Quote", "say \"x\"", "\"say \"\"x\"\"\""},
+        {"LineFeed", "1\n2", "\"1\n2\""}, {"CarriageReturn", "1\r2", "\"1\r2\""},
+        {"Formula", "=1+1", "'=1+1"},     {"FormulaWithComma", "=SUM(1,2)", "\"'=SUM(1,2)\""},
+        {"Minus", "-5", "'-5"},           {"Windows1252Letter", "P\xc3O", "PÃO"},
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.file("Consultas.db");
+        WriteLog(path, {{now - 1000, 0, "10.0.0.2", c.code, 0, querylog::Found, 1}});
+        std::string error;
+        const auto data = querylog::ReadReport(path, 30, now, error);
+        ASSERT_TRUE(data) << error;
+        const auto texts = querylog::TextsOf(LanguageCode::English, PortugueseSystems);
+        EXPECT_EQ(querylog::CsvTable(
+                      querylog::SectionTable(*data, querylog::ReportSection::MostAsked, texts)),
+                  "code,times\r\n" + c.field + ",1\r\n");
     }
-    EXPECT_EQ(querylog::Report(path, 30, false, now), "Codigos nao encontrados\n"
-                                                      "codigo  vezes  ultima\n"
-                                                      "555     2      2024-03-09 12:00:00\n"
-                                                      "9,9     1      2024-03-10 11:59:59\n"
-                                                      "\n"
-                                                      "Codigos mais consultados\n"
-                                                      "codigo  vezes\n"
-                                                      "7891    3\n"
-                                                      "555     2\n"
-                                                      "42      1\n"
-                                                      "9,9     1\n"
-                                                      "\n"
-                                                      "Respostas por terminal\n"
-                                                      "terminal  respostas\n"
-                                                      "10.0.0.2  3\n"
-                                                      "10.0.0.3  4\n"
-                                                      "\n"
-                                                      "Tempo de resposta por sistema\n"
-                                                      "sistema  respostas  p50_ms  p99_ms\n"
-                                                      "0        2          1       3\n"
-                                                      "3        5          30      2000\n");
-    const std::string csv = querylog::Report(path, 30, true, now);
-    EXPECT_EQ(csv.substr(0, csv.find("\n# Codigos mais") + 1), "# Codigos nao encontrados\n"
-                                                               "codigo,vezes,ultima\n"
-                                                               "555,2,2024-03-09 12:00:00\n"
-                                                               "\"9,9\",1,2024-03-10 11:59:59\n"
-                                                               "\n")
-        << csv;
+}
+
+TEST(QueryReport, ALogThatCannotBeReadSaysWhy) {
+    TempFolder folder;
+    folder.write("Consultas.db", "not a database, but long enough to be read as one......");
+    std::string error;
+    EXPECT_FALSE(querylog::ReadReport(folder.file("Consultas.db"), 30, 0, error));
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace

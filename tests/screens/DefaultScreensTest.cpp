@@ -9,13 +9,16 @@
 namespace {
 
 // The slot layout of every default found screen: an empty line after the Fonte of
-// Texto0 to Texto2, none after Texto3 and Texto4.
+// Texto0 to Texto2, Texto4 and Texto5, none after Texto3 and Texto6. The promotion's regular
+// price (Texto5) and last day (Texto6) share the note's line.
 const std::string FoundSlots =
     "[Texto0]\r\nX=2\r\nY=1\r\nSize=10\r\nStyle=0\r\nFonte=Default\r\n\r\n"
     "[Texto1]\r\nX=2\r\nY=17\r\nSize=10\r\nStyle=0\r\nFonte=Default\r\n\r\n"
     "[Texto2]\r\nX=14\r\nY=31\r\nSize=12\r\nStyle=1\r\nFonte=Default\r\n\r\n"
     "[Texto3]\r\nX=48\r\nY=31\r\nSize=12\r\nStyle=1\r\nFonte=Default\r\n"
-    "[Texto4]\r\nX=1\r\nY=50\r\nSize=8\r\nStyle=0\r\nFonte=Default\r\n";
+    "[Texto4]\r\nX=1\r\nY=50\r\nSize=8\r\nStyle=0\r\nFonte=Default\r\n\r\n"
+    "[Texto5]\r\nX=1\r\nY=50\r\nSize=8\r\nStyle=0\r\nFonte=Default\r\n\r\n"
+    "[Texto6]\r\nX=74\r\nY=50\r\nSize=8\r\nStyle=0\r\nFonte=Default\r\n";
 
 struct DefaultFileCase {
     const char* name;
@@ -52,17 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultFileCase{"PortugueseFound", 9, 1, "Localizado.cfg",
                         "[Arquivo Base]\r\n"
                         "MSG=[00,Descri\xe7\xe3o 1];[01,Descri\xe7\xe3o 2];[02,R$];[03,Pre\xe7o];"
-                        "[04,Obs];\r\n\r\n" +
+                        "[04,Obs];[05,De R$ 12,90];[06,at\xe9 31/12];\r\n\r\n" +
                             FoundSlots},
         DefaultFileCase{"EnglishFound", 10, 1, "Found.cfg",
                         "[Arquivo Base]\r\n"
                         "MSG=[00,Description 1];[01,Description 2];[02,$];[03,Price];"
-                        "[04,Note];\r\n\r\n" +
+                        "[04,Note];[05,Was $ 12,90];[06,until 31/12];\r\n\r\n" +
                             FoundSlots},
         DefaultFileCase{"SpanishFound", 11, 1, "Ubicado.cfg",
                         "[Arquivo Base]\r\n"
                         "MSG=[00,Descripci\xf3n 1];[01,Descripci\xf3n 2];[02,$];[03,Precio];"
-                        "[04,Nota];\r\n\r\n" +
+                        "[04,Nota];[05,Antes $ 12,90];[06,hasta 31/12];\r\n\r\n" +
                             FoundSlots},
         DefaultFileCase{"PortugueseNotFound", 9, 0, "Nao_Localizado.cfg",
                         "[Arquivo Base]\r\nMSG=[00,N\xc3O];[01,LOCALIZADO!];\r\n\r\n"
@@ -87,7 +90,7 @@ TEST(WriteDefaultScreen, RestoreOverAnExistingFileKeepsItsBackgroundAndOtherSlot
     folder.write("Localizado.cfg", "[Arquivo Base]\r\nArquivo=C:\\Telas\\fundo.bmp\r\n"
                                    "MSG=[00,velho];\r\nInvertido=1\r\n"
                                    "[Texto0]\r\nX=99\r\nFonte=Arial\r\nLen=12\r\n"
-                                   "[Texto5]\r\nX=7\r\nY=8\r\n");
+                                   "[Texto7]\r\nX=7\r\nY=8\r\n");
     screens::WriteDefaultScreen(folder.path(), screens::FoundScreen, SettingsOf(9));
     const ProfileFile file(folder.telas("Localizado.cfg"));
     EXPECT_EQ(file.readString("Arquivo Base", "Arquivo", "-"), "C:\\Telas\\fundo.bmp");
@@ -97,8 +100,8 @@ TEST(WriteDefaultScreen, RestoreOverAnExistingFileKeepsItsBackgroundAndOtherSlot
     EXPECT_EQ(file.readString("Texto0", "Fonte", "-"), "Default");
     EXPECT_EQ(file.readInteger("Texto0", "Len", 0), 12);
     EXPECT_EQ(file.readInteger("Texto4", "Y", 0), 50);
-    EXPECT_EQ(file.readInteger("Texto5", "X", 0), 7);
-    EXPECT_EQ(file.readInteger("Texto5", "Y", 0), 8);
+    EXPECT_EQ(file.readInteger("Texto7", "X", 0), 7);
+    EXPECT_EQ(file.readInteger("Texto7", "Y", 0), 8);
 }
 
 TEST(WriteDefaultScreen, FailsLoudlyWhenTheFolderCannotBeMade) {

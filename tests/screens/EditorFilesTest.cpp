@@ -1,5 +1,6 @@
 #include "screens/EditorFiles.h"
 #include "screens/BackgroundPicture.h"
+#include "screens/ScreenSet.h"
 
 #include "screens/Pictures.h"
 #include "screens/ScreenFolder.h"
@@ -68,6 +69,70 @@ TEST(WriteEditorScreen, NoTextLeavesNoMsgAndNoSlotSections) {
                                     "[Texto1]\r\nLen=1\r\nX=abc\r\nY=1\r\nSize=10\r\nStyle=-1\r\n"
                                     "Fonte=Arial\r\n\r\n")
         << "boxes are written as they stand, no style chosen as -1";
+}
+
+// The schedule goes last, only the keys whose boxes hold text, each as typed; reading the
+// file gives the boxes back the same, and the server reads from it the schedule the boxes
+// describe.
+TEST(WriteEditorScreen, ScheduleKeysAsTypedAndReadBackTheSame) {
+    ScreenFolder folder;
+    folder.write("keep.txt", "");
+    EditorScreen screen = NewScreen();
+    screen.Rows[0].Text = "NATAL";
+    screen.Agenda = {"01/12", "24/12",
+                     "s\xE1"
+                     "b, dom",
+                     "", " 22h"};
+    ASSERT_TRUE(WriteEditorScreen(folder.telas("Tela_Grafica_4.cfg"), screen));
+    EXPECT_EQ(folder.read("Tela_Grafica_4.cfg"), "[Arquivo Base]\r\n"
+                                                 "MSG=[00,NATAL];\r\n"
+                                                 "\r\n"
+                                                 "[Texto0]\r\n"
+                                                 "Len=5\r\nX=1\r\nY=1\r\nSize=10\r\nStyle=0\r\n"
+                                                 "Fonte=Arial\r\n"
+                                                 "\r\n"
+                                                 "[Agenda]\r\n"
+                                                 "De=01/12\r\n"
+                                                 "Ate=24/12\r\n"
+                                                 "Dias=s\xE1"
+                                                 "b, dom\r\n"
+                                                 "Fim=\" 22h\"\r\n"
+                                                 "\r\n");
+    const EditorScreen back = ReadEditorScreen(folder.telas("Tela_Grafica_4.cfg"));
+    EXPECT_EQ(back.Agenda, screen.Agenda);
+    EXPECT_EQ(back.Rows[0], screen.Rows[0]);
+
+    ScreenSet set;
+    set.LoadScreenSet(folder.path(), SettingsOf(9));
+    ASSERT_EQ(set.count(), 3);
+    const screens::Schedule& read = set.entry(2).Agenda;
+    EXPECT_TRUE(read.Shows(QDateTime(QDate(2026, 12, 5), QTime(21, 0)))) << read.problem();
+    EXPECT_FALSE(read.Shows(QDateTime(QDate(2026, 12, 5), QTime(23, 0))));
+    EXPECT_TRUE(read.Shows(QDateTime(QDate(2026, 12, 6), QTime(21, 59))));
+    EXPECT_FALSE(read.Shows(QDateTime(QDate(2026, 12, 6), QTime(22, 0))));
+    EXPECT_FALSE(read.Shows(QDateTime(QDate(2026, 12, 7), QTime(12, 0))));
+
+    screen.Agenda = {"", "", "", "", ""};
+    ASSERT_TRUE(WriteEditorScreen(folder.telas("Tela_Grafica_4.cfg"), screen));
+    EXPECT_EQ(folder.read("Tela_Grafica_4.cfg").find("Agenda"), std::string::npos)
+        << "empty boxes write no section";
+}
+
+struct StandbyNameCase {
+    const char* name;
+    bool standby;
+};
+
+TEST(IsStandbyFileName, OnlyTheNamesTheServerLoads) {
+    const StandbyNameCase cases[] = {
+        {"Tela_Grafica_0.cfg", true},    {"Tela_Grafica_99.cfg", true},
+        {"Tela_Grafica_05.cfg", true},   {"Tela_Grafica_100.cfg", false},
+        {"Tela_Grafica_007.cfg", false}, {"tela_grafica_1.cfg", false},
+        {"Localizado.cfg", false},       {"Tela_Grafica_1.cfg.bak", false},
+    };
+    for (const StandbyNameCase& c : cases) {
+        EXPECT_EQ(IsStandbyFileName(c.name), c.standby) << c.name;
+    }
 }
 
 TEST(ReadEditorScreen, ShowsOnlyExistingSectionsWithTheEditorsDefaults) {

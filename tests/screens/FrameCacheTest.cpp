@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"StandbyMessageMovesRows", 0, "",
                [](FrameCacheTest& t) {
                    TerminalTable table;
-                   standby::NextStep(table, t.set, 0, language::Portuguese);
+                   standby::NextStep(table, t.set, 0, language::Portuguese, QDateTime());
                },
                false},
         Change{"BackgroundReplacedSameSizeNewTime", 1, "",

@@ -1,5 +1,6 @@
 #include "screens/Pictures.h"
 #include "screens/ScreenError.h"
+#include "support/FreePort.h"
 #include "support/HostileFiles.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
@@ -480,7 +481,8 @@ TEST_F(RenderOverLoopback, PositionsFarOutsideTheDisplayDrawNothing) {
 
 TEST(ScreenSetAtStart, FolderThatCannotBeWrittenKeepsTheServersOff) {
     TempFolder folder;
-    folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    folder.write("Configuracao.ini",
+                 "[Programa]\r\nPorta=" + FreePortText() + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     folder.write("Telas", "a file where the folder should be");
     TerminalService service(folder.path());
     EXPECT_THROW(service.Start(), ScreenError);

@@ -82,6 +82,15 @@ std::vector<SlotExpectation> DefaultColumn(int entry) {
     return expected;
 }
 
+// The found screen's rows without sections: stacked, but for the promotion's regular price
+// and last day (rows 5 and 6), which stand where the default found screen has them.
+std::vector<SlotExpectation> FoundDefaultColumn() {
+    std::vector<SlotExpectation> expected = DefaultColumn(1);
+    expected[5] = {1, 5, 1, 50, 8, "Default", Regular};
+    expected[6] = {1, 6, 74, 50, 8, "Default", Regular};
+    return expected;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstLoad,
     ::testing::Values(
@@ -110,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"AnswerScreenWithoutSlotSectionsStacksTheDefaults",
                  {{"Localizado.cfg", Empty}},
                  {"Nao_Localizado.cfg", "Localizado.cfg"},
-                 DefaultColumn(1)},
+                 FoundDefaultColumn()},
         LoadCase{"GivenYOtherThanRunningDefaultLeavesItInPlace",
                  {{"Localizado.cfg", "[texto0]\r\nY=5\r\n[TEXTO1]\r\nx=7\r\n"}},
                  {"Nao_Localizado.cfg", "Localizado.cfg"},
@@ -158,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::string(1 << 20, '[') + "\n=\n"},
                   {"Tela_Grafica_3.cfg", std::string(1 << 20, '\0')}},
                  {"Nao_Localizado.cfg", "Localizado.cfg", "Tela_Grafica_3.cfg"},
-                 DefaultColumn(1)}),
+                 FoundDefaultColumn()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenSet, BaseSectionIsReadWithInversionOnlyForNonzeroIntegers) {
@@ -178,6 +187,38 @@ TEST(ScreenSet, BaseSectionIsReadWithInversionOnlyForNonzeroIntegers) {
     EXPECT_TRUE(set.entry(4).Invertido);
     EXPECT_EQ(set.entry(0).MSG, "[00,N\xc3O];[01,LOCALIZADO!];");
     EXPECT_FALSE(set.entry(0).Invertido);
+}
+
+// A standby screen takes the schedule of its [Agenda]; an answer screen is always shown,
+// whatever its file says. Each standby file whose schedule is not understood is named once
+// per read, with the key and value as the file gives them.
+TEST(ScreenSet, StandbyScreensTakeTheirScheduleAndNameTheBrokenOnes) {
+    ScreenFolder folder;
+    const std::string agenda = "[Agenda]\r\nDias=6,7\r\nInicio=07:00\r\nFim=10:00\r\n";
+    folder.write("Nao_Localizado.cfg", "[Arquivo Base]\r\nMSG=[00,X];\r\n" + agenda);
+    folder.write("Tela_Grafica_1.cfg", "[Arquivo Base]\r\nMSG=[00,A];\r\n" + agenda);
+    folder.write("Tela_Grafica_2.cfg", "[Arquivo Base]\r\nMSG=[00,B];\r\n");
+    folder.write("Tela_Grafica_3.cfg", "[Agenda]\r\nDias=s\xE1"
+                                       "b,feriado\r\n");
+    ScreenSet set;
+    set.LoadScreenSet(folder.path(), SettingsOf(9));
+    ASSERT_EQ(set.count(), 5);
+    const QDateTime saturdayMorning(QDate(2026, 12, 5), QTime(8, 0));
+    const QDateTime saturdayNoon(QDate(2026, 12, 5), QTime(12, 0));
+    EXPECT_TRUE(set.entry(0).Agenda.always());
+    EXPECT_TRUE(set.entry(2).Agenda.Shows(saturdayMorning));
+    EXPECT_FALSE(set.entry(2).Agenda.Shows(saturdayNoon));
+    EXPECT_TRUE(set.entry(3).Agenda.always());
+    EXPECT_TRUE(set.entry(4).Agenda.broken());
+    const std::vector<std::string> named{folder.telas("Tela_Grafica_3.cfg") +
+                                         ": [Agenda] Dias=s\xE1"
+                                         "b,feriado"};
+    EXPECT_EQ(set.scheduleProblems(), named);
+    EXPECT_TRUE(set.problems().empty());
+    folder.write("Tela_Grafica_3.cfg", "[Agenda]\r\nDias=sab\r\n");
+    set.ReadScreenFiles();
+    EXPECT_TRUE(set.scheduleProblems().empty()) << "a mended file is named no more";
+    EXPECT_TRUE(set.entry(4).Agenda.Shows(saturdayNoon));
 }
 
 TEST(ScreenSet, FirstLoadWritesTheAnswerScreensOfTheLanguage) {
@@ -203,6 +244,41 @@ TEST(ScreenSet, ExistingAnswerScreenIsNotRewritten) {
     set.LoadScreenSet(folder.path(), SettingsOf(9));
     EXPECT_EQ(folder.read("Nao_Localizado.cfg"), mine);
     EXPECT_EQ(set.entry(0).MSG, "[00,MEU];");
+}
+
+// A found screen written before rows 5 and 6 existed draws a promotion's fields where the
+// default found screen does, on the note's line, not over the price as the running Y default
+// (33 and 49 after rows at 1, 17, 31, 31, 50) would; rows the file places stay as placed,
+// and no other screen is touched.
+TEST(ScreenSet, FoundScreenWithoutPromotionRowsGetsTheirDefaultPlaces) {
+    const std::string before = "[Arquivo Base]\r\nMSG=[00,Descri\xe7\xe3o 1];\r\n"
+                               "[Texto0]\r\nY=1\r\n[Texto1]\r\nY=17\r\n[Texto2]\r\nY=31\r\n"
+                               "[Texto3]\r\nY=31\r\n[Texto4]\r\nX=1\r\nY=50\r\nSize=8\r\n";
+    const auto rowsOf = [](const StructLinha& row) {
+        return std::tuple(row.X, row.Y, row.Size, row.Fonte);
+    };
+    {
+        ScreenFolder folder;
+        folder.write("Localizado.cfg", before);
+        folder.write("Tela_Grafica_0.cfg", "[Arquivo Base]\r\nMSG=a\r\n[Texto5]\r\nX=3\r\n");
+        ScreenSet set;
+        set.LoadScreenSet(folder.path(), SettingsOf(9));
+        const StructBase& found = set.entry(screens::FoundScreen);
+        EXPECT_EQ(rowsOf(found.Linhas[5]), std::tuple(1, 50, 8, std::string("Default")));
+        EXPECT_EQ(rowsOf(found.Linhas[6]), std::tuple(74, 50, 8, std::string("Default")));
+        EXPECT_EQ(found.Linhas[7].Y, 65) << "the rows after them keep their running default";
+        EXPECT_EQ(folder.read("Localizado.cfg"), before) << "the file is not written";
+        EXPECT_EQ(set.entry(0).Linhas[5].Y, 49) << "the not-found screen keeps its running default";
+        EXPECT_EQ(set.entry(2).Linhas[5].X, 3);
+    }
+    ScreenFolder folder;
+    folder.write("Localizado.cfg", before + "[Texto6]\r\nX=90\r\nY=2\r\n");
+    ScreenSet set;
+    set.LoadScreenSet(folder.path(), SettingsOf(9));
+    EXPECT_EQ(set.entry(screens::FoundScreen).Linhas[5].Y, 50);
+    EXPECT_EQ(rowsOf(set.entry(screens::FoundScreen).Linhas[6]),
+              std::tuple(90, 2, 10, std::string("Default")))
+        << "a placed row is the file's";
 }
 
 // A reload keeps entries 0 and 1 with their pictures, reuses standby entries that are

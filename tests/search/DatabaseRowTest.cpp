@@ -222,3 +222,59 @@ TEST(PostgresPrices, EveryAmountInEveryKindOfColumnAndTheUnshowable) {
 }
 
 } // namespace
+
+namespace {
+
+// A fourth and fifth column are the promotion's price and last day, read by their declared
+// types: a DATE comes as the driver's date, a text as written. NULL in either, or a price
+// that cannot be shown, leaves no promotion and the answer as it would be without them.
+void ExpectPromotionColumns(Settings settings, const char* dayColumn) {
+    DatabaseSearch search(settings, 1);
+    settings.BancoConsulta = std::string("SELECT 'D', preco, 'N', promocao, ") + dayColumn +
+                             " FROM promocoes WHERE codigo = :codigo";
+    const std::pair<const char*, const char*> cases[] = {
+        {"date", "date;D;1290;N;998;2026-12-31;"},
+        {"text", "text;D;1290;N;998;2026-12-31;"},
+        {"nodate", "nodate;D;1290;N;"},
+        {"noprice", "noprice;D;1290;N;"},
+        {"huge", "huge;D;1290;N;"},
+    };
+    for (const auto& [code, answer] : cases) {
+        EXPECT_EQ(search::AnswerString(search.SearchNow(code)), answer) << code;
+    }
+}
+
+const QStringList PromotionStatements = {
+    "CREATE TABLE promocoes (codigo TEXT, preco NUMERIC(10,2), promocao NUMERIC(30,2), ate DATE, "
+    "ate_texto TEXT)",
+    "INSERT INTO promocoes VALUES ('date', 12.9, 9.98, '2026-12-31', NULL)",
+    "INSERT INTO promocoes VALUES ('nodate', 12.9, 9.98, NULL, NULL)",
+    "INSERT INTO promocoes VALUES ('noprice', 12.9, NULL, '2026-12-31', NULL)",
+    "INSERT INTO promocoes VALUES ('huge', 12.9, 1e20, '2026-12-31', NULL)",
+    "INSERT INTO promocoes VALUES ('text', 12.9, 9.98, NULL, '2026-12-31')",
+};
+
+TEST(PromotionColumns, SqliteAndPostgres) {
+    // The day of row "text" is in ate_texto: the DATE column's day, or else the text's.
+    const char* day = "COALESCE(ate, ate_texto)";
+    TempFolder folder;
+    ASSERT_EQ(
+        RunSql("QSQLITE", QString::fromStdString(folder.file("precos.db")), PromotionStatements),
+        "");
+    ExpectPromotionColumns(SqlitePrices(folder), day);
+
+    PostgresServer pg;
+    ASSERT_EQ(pg.error(), "");
+    ASSERT_EQ(pg.run(PromotionStatements), "");
+    // PostgreSQL's DATE arrives as a date: the row "date" reads it, "text" its text.
+    ExpectPromotionColumns(PostgresPrices(pg), "CASE WHEN codigo = 'text' THEN ate_texto ELSE "
+                                               "CAST(ate AS TEXT) END");
+    Settings settings = PostgresPrices(pg);
+    DatabaseSearch search(settings, 1);
+    settings.BancoConsulta =
+        "SELECT 'D', preco, 'N', promocao, ate FROM promocoes WHERE codigo = :codigo";
+    EXPECT_EQ(search::AnswerString(search.SearchNow("date")), "date;D;1290;N;998;2026-12-31;")
+        << "a DATE column";
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "search/ProductTable.h"
 #include "ReferenceSearch.h"
+#include "search/WebSearch.h"
 #include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
@@ -179,6 +180,38 @@ struct TestClock {
         return [this] { return wallClockNs() + offsetNs; };
     }
 };
+
+// A fifth and sixth field are a promotion's price and last day; the answer string keeps
+// them after the note. A four-field line's answer string is as it always was.
+TEST(ProductTable, PromotionFieldsAfterTheNote) {
+    TempFolder folder;
+    folder.write("t.txt", "1;CAFE;1290;MOIDO;998;2026-12-31\r\n2;CHA;500;\r\n3;MATE;700;;650;\r\n"
+                          "4;SUCO;300;;250;2026-12-31;extra;\r\n");
+    search::ProductTable table;
+    const search::Answer cafe = table.Search(folder.file("t.txt"), "1");
+    EXPECT_EQ(cafe.promotionPrice, "998");
+    EXPECT_EQ(cafe.promotionLastDay, "2026-12-31");
+    EXPECT_EQ(search::AnswerString(cafe), "1;CAFE;1290;MOIDO;998;2026-12-31;");
+    EXPECT_EQ(search::AnswerString(table.Search(folder.file("t.txt"), "2")), "2;CHA;500;;");
+    EXPECT_EQ(search::AnswerString(table.Search(folder.file("t.txt"), "3")), "3;MATE;700;;650;;")
+        << "a price without a day is kept as written; the found screen does not show it";
+    EXPECT_EQ(search::AnswerString(table.Search(folder.file("t.txt"), "4")),
+              "4;SUCO;300;;250;2026-12-31;")
+        << "fields after the last day are ignored";
+}
+
+// The web page gives four fields: a note holding ";" never becomes a promotion.
+TEST(WebSearchAnswer, KeepsFourFields) {
+    HttpGet::Response response;
+    response.status = 200;
+    response.contentType = "text/html";
+    response.body = "WResp02(CAFE)WResp03(1290)WResp04(A;998;2026-12-31)";
+    const search::Answer answer = WebSearch::resultOf(response, "1", "R$").answer;
+    EXPECT_EQ(answer.promotionPrice, "");
+    EXPECT_EQ(answer.promotionLastDay, "");
+    EXPECT_EQ(answer.description, "CAFE");
+    EXPECT_EQ(answer.note, "A") << "the text after the note's \";\" is dropped, as before";
+}
 
 TEST(ProductTable, ScansAFileChangedWithinTheLastTwoSeconds) {
     TempFolder folder;

@@ -33,6 +33,33 @@ TEST(LoadSettings, MissingFileGivesEveryDefaultAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("Configuracao.ini")));
 }
 
+// [Balanca]: off unless Ativo is 1; an empty or missing value takes its default.
+TEST(LoadSettings, BalancaKeys) {
+    struct Case {
+        const char* name;
+        const char* section;
+        bool ativo;
+        const char* prefixos;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {"Missing", "", false, "2", "2CCCCCXPPPPPD"},
+        {"On", "[Balanca]\r\nAtivo=1\r\n", true, "2", "2CCCCCXPPPPPD"},
+        {"OnlyOneTurnsItOn", "[Balanca]\r\nAtivo=2\r\n", false, "2", "2CCCCCXPPPPPD"},
+        {"NotANumber", "[Balanca]\r\nAtivo=sim\r\n", false, "2", "2CCCCCXPPPPPD"},
+        {"OwnValues", "[balanca]\r\nativo=1\r\nPrefixos= 20,21 \r\nLayout=20CCCCWWWWWWD\r\n", true,
+         "20,21", "20CCCCWWWWWWD"},
+        {"EmptyValuesTakeTheDefaults", "[Balanca]\r\nAtivo=1\r\nPrefixos=\r\nLayout=\r\n", true,
+         "2", "2CCCCCXPPPPPD"},
+    };
+    for (const Case& c : cases) {
+        const Settings s = loadFrom(std::string("[Programa]\r\nPorta=1001\r\n") + c.section);
+        EXPECT_EQ(s.BalancaAtivo, c.ativo) << c.name;
+        EXPECT_EQ(s.BalancaPrefixos, c.prefixos) << c.name;
+        EXPECT_EQ(s.BalancaLayout, c.layout) << c.name;
+    }
+}
+
 struct UrlCase {
     const char* name;
     const char* tipo;

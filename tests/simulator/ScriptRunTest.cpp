@@ -1,6 +1,7 @@
 #include "BitmapDecoder.h"
 #include "Fixtures.h"
 #include "support/ExpectedScreens.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/SignalProcess.h"
 #include "support/TempFolder.h"
@@ -16,12 +17,6 @@
 #include <signal.h>
 
 namespace {
-
-quint16 FreePort() {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
 
 struct Outcome {
     int exitCode = -1;
@@ -73,36 +68,23 @@ DisplayDots Decoded(const std::string& command) {
 class AgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
+        port_ = static_cast<quint16>(FreePort());
         std::filesystem::copy_file(PLINVARD_EXE, folder_.file("plinvard"));
         folder_.write("produtos.txt",
                       "7891;ARROZ TIPO 1 5KG;1990;OFERTA\r\n7892;FEIJAO CARIOCA;799;\r\n");
-        // The probed port may be taken before the server binds it (exit 75): another one.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            port_ = FreePort();
-            folder_.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(port_) +
-                                                  "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
-                                                  folder_.file("produtos.txt") + "\r\n");
-            log_.clear();
-            server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
-            ASSERT_TRUE(server_.waitForStarted(20000));
-            // The program folder's line comes first; the state line says the server listens.
-            WaitUntil(
-                [&] {
-                    log_ += server_.readAll();
-                    return log_.contains("Listening on port") ||
-                           server_.state() == QProcess::NotRunning;
-                },
-                20000);
-            if (log_.contains("Listening on port")) {
-                return;
-            }
-            server_.waitForFinished(5000);
-            if (server_.exitCode() != 75) {
-                break;
-            }
-        }
-        FAIL() << "the server does not listen: " << log_.toStdString()
-               << server_.readAllStandardError().toStdString();
+        folder_.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(port_) +
+                                              "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=" +
+                                              folder_.file("produtos.txt") + "\r\n");
+        server_.start(QString::fromStdString(folder_.file("plinvard")), {"--headless"});
+        ASSERT_TRUE(server_.waitForStarted(20000));
+        // The program folder comes first; a later line says the server listens.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                log_ += server_.readAll();
+                return log_.contains("Listening for terminals on port");
+            },
+            20000))
+            << log_.toStdString();
     }
     void TearDown() override {
         SignalProcess(server_, SIGTERM);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/LanguageFiles.h"
+#include "support/FreePort.h"
 #include "support/TempFolder.h"
 #include "terminal/TerminalService.h"
 
@@ -9,16 +10,19 @@
 #include <string>
 
 // A terminal service on a temporary program folder, listening on a free port.
-// extraIni is appended to a Configuracao.ini that sets [Programa] Porta=0.
+// extraIni is appended to a Configuracao.ini that sets [Programa] Porta to a free port.
 struct TestService {
-    // prepare may put files into the folder before the service starts.
+    // prepare may put files into the folder before the service starts; clock, when given,
+    // is the standby timer's.
     explicit TestService(const std::string& extraIni = "[Sistema_Pesquisa]\r\nTipo=2\r\n",
-                         const std::function<void(TempFolder&)>& prepare = {}) {
-        folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + extraIni);
+                         const std::function<void(TempFolder&)>& prepare = {},
+                         StandbyTimer::Clock clock = {}) {
+        folder.write("Configuracao.ini",
+                     "[Programa]\r\nPorta=" + FreePortText() + "\r\n" + extraIni);
         if (prepare) {
             prepare(folder);
         }
-        service = std::make_unique<TerminalService>(folder.path());
+        service = std::make_unique<TerminalService>(folder.path(), std::move(clock));
         service->UseLanguage(language::Portuguese);
         started = service->Start();
     }

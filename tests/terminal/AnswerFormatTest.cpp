@@ -86,4 +86,57 @@ INSTANTIATE_TEST_SUITE_P(
                    "[00,A];[01,];[02,R$];[03,1234567890123456789012345678901234567890];[04,];"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A table line with a promotion, as the product table search reads it, shown on 2026-12-18.
+struct PromotionCase {
+    const char* name;
+    const char* line;
+    bool noteGivesWay;
+    const char* fields;
+};
+
+TEST(FoundFields, ShowAPromotionOnlyWhileItHolds) {
+    const QDate today(2026, 12, 18);
+    const PromotionCase cases[] = {
+        {"NoPromotion", "1;CAFE;1290;NOTA;", true, "[00,CAFE];[01,];[02,R$];[03,12,90];[04,NOTA];"},
+        {"Active", "1;CAFE;1290;NOTA;998;2026-12-31;", false,
+         "[00,CAFE];[01,];[02,R$];[03,9,98];[04,NOTA];[05,De R$ 12,90];[06,at\xe9 31/12];"},
+        {"ActiveNoteGivesWay", "1;CAFE;1290;NOTA;998;2026-12-31;", true,
+         "[00,CAFE];[01,];[02,R$];[03,9,98];[04,];[05,De R$ 12,90];[06,at\xe9 31/12];"},
+        {"EndsToday", "1;CAFE;1290;;998;2026-12-18;", true,
+         "[00,CAFE];[01,];[02,R$];[03,9,98];[04,];[05,De R$ 12,90];[06,at\xe9 18/12];"},
+        {"EndedYesterdayKeepsTheNote", "1;CAFE;1290;NOTA;998;2026-12-17;", true,
+         "[00,CAFE];[01,];[02,R$];[03,12,90];[04,NOTA];"},
+        {"PriceWithoutADate", "1;CAFE;1290;;998;", true,
+         "[00,CAFE];[01,];[02,R$];[03,12,90];[04,];"},
+        {"BadDate", "1;CAFE;1290;;998;2026-13-01;", true,
+         "[00,CAFE];[01,];[02,R$];[03,12,90];[04,];"},
+        {"HigherThanThePrice", "1;CAFE;1290;;1500;2026-12-31;", true,
+         "[00,CAFE];[01,];[02,R$];[03,12,90];[04,];"},
+        {"AmountsAsTheTableWritesThem", "1;CAFE;0012,90;;9,98;2026-12-31;", true,
+         "[00,CAFE];[01,];[02,R$];[03,9,98];[04,];[05,De R$ 12,90];[06,at\xe9 31/12];"},
+    };
+    for (const PromotionCase& c : cases) {
+        answer_format::PromotionTexts texts;
+        texts.noteGivesWay = c.noteGivesWay;
+        EXPECT_EQ(
+            FoundScreenFields(search::FoundFromFields(c.line, search::FieldSet::WithPromotion), 13,
+                              "R$", today, texts),
+            c.fields)
+            << c.name;
+    }
+}
+
+TEST(FoundFields, PromotionTextsComeFromTheLanguage) {
+    search::Answer answer = search::FoundAnswer("1", "CAFE", "1290", "");
+    answer.promotionPrice = "998";
+    answer.promotionLastDay = "2027-01-05";
+    answer_format::PromotionTexts texts{"Was %s", "until %s", false};
+    EXPECT_EQ(FoundScreenFields(answer, 13, "$", QDate(2027, 1, 1), texts),
+              "[00,CAFE];[01,];[02,$];[03,9,98];[04,];[05,Was $ 12,90];[06,until 05/01];");
+    texts.regularPrice = "no value here";
+    EXPECT_NE(
+        FoundScreenFields(answer, 13, "$", QDate(2027, 1, 1), texts).find("[05,no value here];"),
+        std::string::npos);
+}
+
 } // namespace

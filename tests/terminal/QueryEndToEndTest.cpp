@@ -1,4 +1,5 @@
 #include "support/ExpectedScreens.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
@@ -30,7 +31,8 @@ std::string tableIni(TempFolder& folder, const std::string& extra = "") {
 struct Query : ::testing::Test {
     Query()
         : t("", [](TempFolder& f) {
-              f.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n" + tableIni(f));
+              f.write("Configuracao.ini",
+                      "[Programa]\r\nPorta=" + FreePortText() + "\r\n" + tableIni(f));
           }) {}
     std::string expected(int screen, const std::string& fields) {
         return ExpectedBitmap(t.folder.path(), screen, fields);

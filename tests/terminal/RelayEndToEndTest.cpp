@@ -1,6 +1,7 @@
 #include "ProductList.h" // brevindo's own logic, driven here against the real relay
 #include "SearchClient.h"
 #include "support/ExpectedScreens.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 #include "terminal/AnswerFormat.h"
@@ -16,8 +17,8 @@ constexpr int Screen = 1053;
 // A terminal service with the external search chosen, its relay on a free port.
 struct Relay : ::testing::Test {
     explicit Relay(const std::string& permitidos = "127.0.0.1")
-        : t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=0\r\nPermitidos=" + permitidos +
-            "\r\n[Mensagem]\r\nConsulta=4\r\n") {}
+        : t("[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" + FreePortText() +
+            "\r\nPermitidos=" + permitidos + "\r\n[Mensagem]\r\nConsulta=4\r\n") {}
     std::string found(const std::string& answer) {
         return ExpectedBitmap(
             t.folder.path(), 1,
@@ -125,8 +126,10 @@ TEST_F(RelayAllowingOne, AProgramFromAnotherAddressIsClosedAndNeverReachesATermi
 TEST_F(RelayAllowingOne, AReloadAppliesPermitidosToConnectedAndNewPrograms) {
     auto a = terminal(57);
     auto allowed = program("127.0.0.10");
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n[Sistema_Pesquisa]\r\nTipo=1\r\n"
-                                       "Porta=0\r\nPermitidos=127.0.0.11\r\n");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
+                                           "\r\n[Sistema_Pesquisa]\r\nTipo=1\r\nPorta=" +
+                                           std::to_string(t.service->relayPort()) +
+                                           "\r\nPermitidos=127.0.0.11\r\n");
     t.service->Refresh();
     EXPECT_TRUE(allowed->waitDisconnected()) << "taken out of the list: closed";
     EXPECT_EQ(t.service->connectionLog().back(),

@@ -14,6 +14,11 @@ std::string standbyFile(const std::string& text) {
     return "[Arquivo Base]\r\nMSG=[00," + text + "];\r\n[Texto0]\r\nX=5\r\nY=5\r\nSize=12\r\n";
 }
 
+// A standby file with a schedule: agenda holds the lines of its [Agenda] section.
+std::string scheduledFile(const std::string& text, const std::string& agenda) {
+    return standbyFile(text) + (agenda.empty() ? "" : "[Agenda]\r\n" + agenda);
+}
+
 struct Rotation : ::testing::Test {
     // A service whose folder holds the given standby files before it starts.
     void start(const std::vector<std::string>& standbyNames, const std::string& ini = "") {
@@ -120,7 +125,7 @@ TEST(StandbySteps, LanguagesAndUnknownCodes) {
     for (const auto& [code, indexes] : cases) {
         table.StandbyTextIndex = 0;
         for (int index : indexes) {
-            const standby::Step step = standby::NextStep(table, screens, 0, code);
+            const standby::Step step = standby::NextStep(table, screens, 0, code, QDateTime());
             EXPECT_EQ(step.screen, 0);
             EXPECT_EQ(table.StandbyTextIndex, index) << "language " << code;
             EXPECT_EQ(step.fields, standby::StandbyTexts[static_cast<std::size_t>(index)]);
@@ -170,6 +175,143 @@ TEST_F(Rotation, RefusedConnectionIsSkipped) {
     }
     Pump(100);
     EXPECT_TRUE(refused.received().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+const char* const Breakfast = "Inicio=07:00\r\nFim=10:00\r\n";
+const char* const Weekend = "Dias=6,7\r\n";
+
+struct ScheduleCase {
+    const char* name;
+    std::vector<std::string> agendas; // of the standby files 1, 2, 3 (screens 2, 3, 4)
+    const char* at;
+    std::vector<int> screens; // shown by consecutive steps of one terminal; 0 the message
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StandbySchedule : public ::testing::TestWithParam<ScheduleCase> {
+protected:
+    void load(const std::vector<std::string>& agendas) {
+        for (std::size_t i = 0; i < agendas.size(); ++i) {
+            const std::string name = "Tela_Grafica_" + std::to_string(i + 1) + ".cfg";
+            folder.write("Telas/" + name, scheduledFile(name, agendas[i]));
+        }
+        Settings settings;
+        screens.LoadScreenSet(folder.path(), settings);
+        table.StandbyScreen[0] = 2; // as a reset leaves it
+        ASSERT_EQ(screens.count(), 2 + static_cast<int>(agendas.size()));
+    }
+    // The screens of the next steps of slot 0, 0 for the built-in message.
+    std::vector<int> steps(std::size_t n, const QDateTime& now) {
+        std::vector<int> shown;
+        for (std::size_t i = 0; i < n; ++i) {
+            const standby::Step step = standby::NextStep(table, screens, 0, 9, now);
+            EXPECT_EQ(step.fields, step.screen == 0
+                                       ? std::string(standby::StandbyTexts[table.StandbyTextIndex])
+                                       : screens.entry(step.screen).MSG);
+            shown.push_back(step.screen);
+        }
+        return shown;
+    }
+    TempFolder folder;
+    ScreenSet screens;
+    TerminalTable table;
+};
+
+// 2026-12-05 is a Saturday, 12-04 a Friday.
+TEST_P(StandbySchedule, StepsPassOverScreensOutsideTheirSchedule) {
+    const ScheduleCase& c = GetParam();
+    load(c.agendas);
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(c.at), "yyyy-MM-dd HH:mm");
+    ASSERT_TRUE(at.isValid());
+    EXPECT_EQ(steps(c.screens.size(), at), c.screens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandbySchedule,
+    ::testing::Values(
+        ScheduleCase{"NoScheduleStepsInTurn", {"", "", ""}, "2026-12-04 11:00", {2, 3, 4, 2, 3}},
+        ScheduleCase{"InItsHours", {"", Breakfast, ""}, "2026-12-04 08:00", {2, 3, 4, 2}},
+        ScheduleCase{"OutsideItsHours", {"", Breakfast, ""}, "2026-12-04 11:00", {2, 4, 2, 4}},
+        ScheduleCase{"FirstAndLastOutside", {Weekend, "", Weekend}, "2026-12-04 11:00", {3, 3, 3}},
+        ScheduleCase{"OnlyOneInItsSchedule",
+                     {Weekend, Breakfast, "Dias=feriado\r\n"},
+                     "2026-12-05 12:00",
+                     {2, 2, 2}},
+        ScheduleCase{"BrokenScheduleNeverShown",
+                     {"", "Inicio=25:00\r\n", ""},
+                     "2026-12-04 08:00",
+                     {2, 4, 2, 4}},
+        ScheduleCase{"NoneInItsScheduleShowsTheMessage",
+                     {Weekend, Breakfast},
+                     "2026-12-04 11:00",
+                     {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StandbySchedule, NoneInScheduleLeavesThePositionAndAlternatesTheMessage) {
+    load({Weekend, Weekend, Weekend});
+    table.StandbyScreen[0] = 3;
+    const QDateTime friday(QDate(2026, 12, 4), QTime(12, 0));
+    const int y = screens.entry(0).Linhas[3].Y;
+    EXPECT_EQ(steps(2, friday), (std::vector<int>{0, 0}));
+    EXPECT_EQ(table.StandbyScreen[0], 3);
+    EXPECT_EQ(table.StandbyTextIndex, 0) << "Portuguese: phase B, then phase A again";
+    EXPECT_NE(screens.entry(0).Linhas[3].Y, y)
+        << "the message moves as it does without standby screens";
+    EXPECT_EQ(steps(3, friday.addDays(1)), (std::vector<int>{3, 4, 2}))
+        << "on Saturday the rotation goes on from where it stood";
+}
+
+// A window that opens or closes while a terminal is idle counts from its next step.
+TEST_F(StandbySchedule, WindowOpeningWhileIdleCountsFromTheNextStep) {
+    load({"", Breakfast, ""});
+    const QDate day(2026, 12, 4);
+    EXPECT_EQ(steps(3, QDateTime(day, QTime(6, 59))), (std::vector<int>{2, 4, 2}));
+    EXPECT_EQ(steps(1, QDateTime(day, QTime(7, 0))), (std::vector<int>{3}));
+    EXPECT_EQ(steps(3, QDateTime(day, QTime(10, 0))), (std::vector<int>{4, 2, 4}));
+}
+
+// The timer asks the clock it was given at every tick: a terminal sees the breakfast screen
+// only in its hours, then the built-in message when no screen is in its schedule; a broken
+// schedule is logged once, not at every tick.
+TEST_F(Rotation, TimerHoldsTheSchedulesAgainstItsClock) {
+    QDateTime now(QDate(2026, 12, 4), QTime(8, 0)); // a Friday
+    t = std::make_unique<TestService>(
+        "[Sistema_Pesquisa]\r\nTipo=2\r\n[Mensagem]\r\nStandby=1\r\n",
+        [&](TempFolder& folder) {
+            folder.write("Telas/Tela_Grafica_1.cfg", scheduledFile("A", Breakfast));
+            folder.write("Telas/Tela_Grafica_2.cfg", scheduledFile("B", Weekend));
+            folder.write("Telas/Tela_Grafica_3.cfg", scheduledFile("C", "Fim=8h60\r\n"));
+        },
+        [&now] { return now; });
+    ASSERT_TRUE(t->started);
+    const std::string brokenLine = t->folder.file("Telas/Tela_Grafica_3.cfg") +
+                                   ": [Agenda] Fim=8h60 (schedule not understood: the screen "
+                                   "is not shown)";
+    const auto& log = t->service->connectionLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), brokenLine), 1) << ::testing::PrintToString(log);
+    int addedLines = 0;
+    QObject::connect(&t->service->log(), &ConnectionLog::lineAdded, [&](const QString& line) {
+        addedLines += line.contains(QLatin1String("[Agenda]")) ? 1 : 0;
+    });
+    auto c = connect(8);
+    const std::string breakfast = expected(2);
+    EXPECT_EQ(tick(*c), breakfast);
+    EXPECT_EQ(tick(*c), breakfast) << "the weekend and the broken screens are passed over";
+    now = now.addSecs(2 * 3600);
+    const std::string message = tick(*c);
+    EXPECT_EQ(message.size(), std::size_t{Screen});
+    EXPECT_NE(message, breakfast);
+    EXPECT_EQ(t->service->table().StandbyTextIndex, 1) << "the built-in message, phase B";
+    now = now.addDays(1);
+    EXPECT_EQ(tick(*c), expected(3)) << "Saturday";
+    EXPECT_EQ(addedLines, 0) << "no tick logs the broken schedule again";
 }
 
 } // namespace

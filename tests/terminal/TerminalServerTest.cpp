@@ -1,4 +1,5 @@
 #include "settings/SettingsFile.h"
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 #include "terminal/AnswerFormat.h"
@@ -307,32 +308,37 @@ TEST(TerminalServer, PortInUseFailsToStart) {
     EXPECT_FALSE(service.server().isListening());
 }
 
-// A setting that is no port (outside 0 to 65535) is said in the log, and the server keeps
-// the last port of the settings that was one.
+// A setting that is no port (outside 1 to 65535: 0 would listen on a port the system
+// picks, where no terminal looks) is said in the log, and the server keeps the last port
+// of the settings that was one.
 TEST(TerminalServer, APortSettingThatIsNoPortKeepsTheLastGoodOne) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
-    const quint16 good = probe.serverPort();
-    probe.close();
+    const auto good = static_cast<quint16>(FreePort());
     TempFolder folder;
     const auto settingsWithPort = [&](const std::string& port) {
         folder.write("Configuracao.ini",
                      "[Programa]\r\nPorta=" + port + "\r\n[Sistema_Pesquisa]\r\nTipo=2\r\n");
     };
     // Before any port of the settings was one, there is none to keep: the server stays off.
+    for (const char* bad : {"0", "-1"}) {
+        settingsWithPort(bad);
+        TerminalService first(folder.path());
+        EXPECT_FALSE(first.Start()) << bad;
+        EXPECT_FALSE(first.server().isListening()) << bad;
+        const auto& log = first.connectionLog();
+        EXPECT_NE(std::find(log.begin(), log.end(),
+                            std::string("Porta=") + bad + " is not a port (1 to 65535)"),
+                  log.end())
+            << bad;
+    }
     settingsWithPort("-1");
     TerminalService service(folder.path());
     EXPECT_FALSE(service.Start());
-    EXPECT_FALSE(service.server().isListening());
-    const auto& first = service.connectionLog();
-    EXPECT_NE(std::find(first.begin(), first.end(), "Porta=-1 is not a port (1 to 65535)"),
-              first.end());
 
     settingsWithPort(std::to_string(good));
     service.Refresh();
     ASSERT_TRUE(service.SwitchServersOn());
     EXPECT_EQ(service.server().listeningPort(), good);
-    for (const char* bad : {"-1", "65536", "99999"}) {
+    for (const char* bad : {"0", "-1", "65536", "99999"}) {
         service.SwitchServersOff();
         settingsWithPort(bad);
         service.Refresh();
@@ -350,7 +356,7 @@ TEST(TerminalServer, APortSettingThatIsNoPortKeepsTheLastGoodOne) {
 
 TEST(TerminalServer, MissingTableKeepsServersOffWithANotice) {
     TempFolder folder;
-    folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\n");
+    folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() + "\r\n");
     TerminalService service(folder.path());
     service.UseLanguage(language::Portuguese);
     EXPECT_TRUE(service.Start());

@@ -1,8 +1,10 @@
+#include "support/FreePort.h"
 #include "support/Loopback.h"
 #include "support/TestService.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,14 +91,53 @@ TEST(TerminalService, LanguageSwitchAndRefreshTellTheLanguage) {
     EXPECT_TRUE(t.service->configLanguagePending());
     EXPECT_EQ(t.service->connectionLog(), std::vector<std::string>{"Restart Application"});
 
-    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=0\r\nLinguagem=11\r\n"
-                                       "[Sistema_Pesquisa]\r\nTipo=2\r\n");
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
+                                           "\r\nLinguagem=11\r\n"
+                                           "[Sistema_Pesquisa]\r\nTipo=2\r\n");
     t.service->RefreshCommand();
     EXPECT_EQ(refreshed.count(), 1);
     ASSERT_EQ(language.count(), 2);
     EXPECT_EQ(language.at(1).at(0).toInt(), 11);
     t.service->RefreshCommand();
     EXPECT_EQ(language.count(), 2) << "told only when it changes";
+}
+
+// [Balanca] keys that cannot serve are told at the start and at every refresh, and the labels
+// are then looked up as the plain codes they are.
+TEST(TerminalService, BalancaThatCannotServeIsLoggedAndLabelsArePlainCodes) {
+    TestService t("", [](TempFolder& f) {
+        f.write("produtos.txt", "12345;QUEIJO KG;3990;\r\n2123450049882;ETIQUETA;100;\r\n");
+        f.write("Configuracao.ini", "[Programa]\r\nPorta=" + FreePortText() +
+                                        "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                        "Tabela=" +
+                                        f.file("produtos.txt") +
+                                        "\r\n[Balanca]\r\nAtivo=1\r\nLayout=2CCCCCXPPPPP\r\n");
+    });
+    ASSERT_TRUE(t.started);
+    const std::string line = "Balanca: Layout=2CCCCCXPPPPP is not 13 letters, one per digit of "
+                             "the label: weighed labels are looked up as plain codes";
+    const auto logged = [&t, &line] {
+        const auto& log = t.service->connectionLog();
+        return std::count(log.begin(), log.end(), line);
+    };
+    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(t.service->Lookup("2123450049882")->description, "ETIQUETA");
+    t.service->RefreshCommand();
+    EXPECT_EQ(logged(), 1) << "the refresh rebuilt the log and told it again once";
+
+    // Mended: the same label is read as a label, also by the technician's lookup.
+    t.folder.write("Configuracao.ini", "[Programa]\r\nPorta=" + std::to_string(t.port()) +
+                                           "\r\n[Sistema_Pesquisa]\r\nTipo=0\r\n"
+                                           "Tabela=" +
+                                           t.folder.file("produtos.txt") +
+                                           "\r\n[Balanca]\r\nAtivo=1\r\n");
+    t.service->RefreshCommand();
+    EXPECT_EQ(logged(), 0);
+    const std::optional<search::Answer> label = t.service->Lookup("2123450049882");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(search::AnswerString(*label), "2123450049882;QUEIJO KG;4988;;");
+    EXPECT_EQ(search::AnswerString(*t.service->Lookup("2999990015003")),
+              "2999990015003;Produto pesado;1500;;");
 }
 
 } // namespace

@@ -25,6 +25,17 @@ constexpr int TextWidth = 121;
 constexpr int FontWidth = 130;
 constexpr int StyleWidth = 100;
 
+// What each text slot of the found screen shows, on its row's text box (Windows-1252).
+constexpr const char* FoundFieldHints[] = {
+    "Tela Localizado: descri\xe7\xe3o, linha 1",
+    "Tela Localizado: descri\xe7\xe3o, linha 2",
+    "Tela Localizado: moeda",
+    "Tela Localizado: pre\xe7o",
+    "Tela Localizado: observa\xe7\xe3o",
+    "Tela Localizado: pre\xe7o normal (promo\xe7\xe3o)",
+    "Tela Localizado: \xfaltimo dia da promo\xe7\xe3o",
+};
+
 QLabel* Header(QWidget* parent, const char* name, const char* caption) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -65,6 +76,9 @@ EditorRowsPanel::EditorRowsPanel(QWidget* parent) : QWidget(parent) {
         row.text->setObjectName(QStringLiteral("edTexto") + suffix);
         row.text->setFixedSize(TextWidth, BoxHeight);
         row.text->installEventFilter(this);
+        if (n < static_cast<int>(std::size(FoundFieldHints))) {
+            row.text->setToolTip(win1252::toUnicode(FoundFieldHints[n]));
+        }
         row.x = new UpDownEdit(editor::XLimits, this);
         row.x->setObjectName(QStringLiteral("edX") + suffix);
         row.y = new UpDownEdit(editor::YLimits, this);

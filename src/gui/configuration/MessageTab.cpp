@@ -3,6 +3,7 @@
 #include "gui/configuration/EditorRowsPanel.h"
 #include "gui/configuration/HintButton.h"
 #include "gui/configuration/PreviewPane.h"
+#include "gui/configuration/SchedulePanel.h"
 #include "gui/configuration/ScreenFileLists.h"
 #include "language/LanguageFiles.h"
 #include "language/LanguageValues.h"
@@ -57,6 +58,8 @@ MessageTab::MessageTab(const std::string& programFolder, QWidget* parent)
     right->addSpacing(40); // the rows start level with the preview's top
     right->addWidget(rows_);
     right->addWidget(BuildScreenOptions());
+    schedule_ = new SchedulePanel(this);
+    right->addWidget(schedule_);
     right->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -140,6 +143,7 @@ void MessageTab::ResetRows(bool fill) {
     editor::EditorRows rows;
     editor::ResetRows(rows, fill);
     PutRows(rows);
+    schedule_->PutText({});
 }
 
 void MessageTab::PutRows(const editor::EditorRows& rows) {
@@ -153,6 +157,7 @@ editor::EditorScreen MessageTab::ScreenFromRows() const {
     editor::EditorScreen screen;
     screen.Rows = rows_->Rows();
     screen.Invertido = cbTelaInvertida->isChecked();
+    screen.Agenda = schedule_->Text();
     screen.Arquivo = win1252::fromUnicode(QString::fromStdString(files_->ChosenBmpPath()));
     return screen;
 }
@@ -272,6 +277,7 @@ void MessageTab::flbArquivoCFGClick() {
     }
     if (rows_->Editing()) {
         rows_->EnableRows(false);
+        schedule_->EnableBoxes(false);
     }
     Updating = true;
     const editor::EditorScreen screen = editor::ReadEditorScreen(path);
@@ -280,6 +286,7 @@ void MessageTab::flbArquivoCFGClick() {
                              QString::fromLocal8Bit(screen.Problem.c_str()));
     }
     PutRows(screen.Rows);
+    schedule_->PutText(screen.Agenda);
     files_->ChooseBmp(
         QString::fromStdString(win1252::toLocalPath(editor::FileNamePart(screen.Arquivo))));
     cbTelaInvertida->setChecked(screen.Invertido);
@@ -301,6 +308,7 @@ void MessageTab::sbNovoClick() {
     ClearPictures();
     files_->ChooseNone();
     rows_->EnableRows(true);
+    schedule_->EnableBoxes(true); // "Salvar" writes a new standby screen
     ResetRows(true);
     rows_->AttachRowEvents();
     rows_->TextBox(0)->setFocus();
@@ -316,6 +324,8 @@ void MessageTab::sbEditClick() {
         return;
     }
     rows_->EnableRows(true);
+    // The answer screens keep any schedule they hold, but the server never reads it.
+    schedule_->EnableBoxes(editor::IsStandbyFileName(files_->ChosenCfgName().toStdString()));
     rows_->AttachRowEvents();
     rows_->TextBox(0)->setFocus();
     EditMode = true;
@@ -338,6 +348,7 @@ void MessageTab::sbSalvarClick() {
         editor::WriteEditorScreen(*target, ScreenFromRows());
     }
     rows_->EnableRows(false);
+    schedule_->EnableBoxes(false);
     files_->ReadCfg();
     EditMode = false;
     sbSalvar->setEnabled(false);

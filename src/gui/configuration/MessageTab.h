@@ -12,6 +12,7 @@
 class EditorPreview;
 class EditorRowsPanel;
 class PreviewPane;
+class SchedulePanel;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -20,8 +21,9 @@ class QToolButton;
 class ScreenFileLists;
 
 // The "Mensagem" page of the configuration window, the screen editor: its buttons and the
-// commands on the files of "Telas", over three parts: the rows (EditorRowsPanel), the file
-// lists (ScreenFileLists) and the preview (PreviewPane). The rules (reading, writing,
+// commands on the files of "Telas", over four parts: the rows (EditorRowsPanel), the file
+// lists (ScreenFileLists), the preview (PreviewPane) and a standby screen's schedule
+// (SchedulePanel). The rules (reading, writing,
 // drawing the preview) live in the screens library; this page shows them and forwards the
 // user's commands.
 class MessageTab : public QWidget {
@@ -95,6 +97,7 @@ private:
 
     EditorRowsPanel* rows_ = nullptr;
     PreviewPane* previewPane_ = nullptr;
+    SchedulePanel* schedule_ = nullptr;
     ScreenFileLists* files_ = nullptr;
     QWidget* pnButtons = nullptr;
     QToolButton* sbNovo = nullptr;
