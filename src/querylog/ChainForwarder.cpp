@@ -71,7 +71,8 @@ protected:
 private:
     struct Row {
         qint64 id;
-        QVariant values[7]; // hora, slot, endereco, codigo, sistema, resultado, ms
+        // hora, slot, endereco, codigo, sistema, resultado, ms, gramas, promocao
+        QVariant values[9];
     };
 
     bool stopping() {
@@ -243,8 +244,9 @@ private:
     bool readBatch(std::vector<Row>& rows) {
         QSqlQuery q(QSqlDatabase::database(local_, false));
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT rowid, hora, slot, endereco, codigo, sistema, resultado, "
-                                 "ms FROM consultas WHERE rowid > ? ORDER BY rowid LIMIT ?"));
+        q.prepare(QStringLiteral(
+            "SELECT rowid, hora, slot, endereco, codigo, sistema, resultado, "
+            "ms, gramas, promocao FROM consultas WHERE rowid > ? ORDER BY rowid LIMIT ?"));
         q.addBindValue(qint64(mark_));
         q.addBindValue(BatchRows);
         if (!q.exec()) {
@@ -252,14 +254,16 @@ private:
         }
         while (q.next()) {
             Row row{q.value(0).toLongLong(), {}};
-            for (int i = 0; i < 7; ++i) {
+            for (int i = 0; i < 9; ++i) {
                 row.values[i] = q.value(i + 1);
             }
             // The log keeps a code's Windows-1252 bytes one character each; the chain's
             // table holds its text.
             row.values[3] = win1252::toUnicode(row.values[3].toString().toLatin1().toStdString());
-            if (row.values[6].isNull()) {
-                row.values[6] = QVariant(QMetaType::fromType<qint64>());
+            for (int i : {6, 7, 8}) { // NULL where not known
+                if (row.values[i].isNull()) {
+                    row.values[i] = QVariant(QMetaType::fromType<qint64>());
+                }
             }
             rows.push_back(std::move(row));
         }
@@ -285,7 +289,8 @@ private:
             QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(CreateLock),
             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (loja TEXT NOT NULL, id BIGINT NOT "
                            "NULL, hora BIGINT NOT NULL, slot INTEGER, endereco TEXT, codigo TEXT, "
-                           "sistema INTEGER, resultado TEXT, ms BIGINT, origem TEXT NOT NULL, "
+                           "sistema INTEGER, resultado TEXT, ms BIGINT, gramas BIGINT, promocao "
+                           "INTEGER, origem TEXT NOT NULL, "
                            "PRIMARY KEY (loja, origem, id))")
                 .arg(ChainTable),
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_hora ON %1 (hora)").arg(ChainTable),
@@ -325,11 +330,11 @@ private:
         }
         QSqlDatabase db = QSqlDatabase::database(chain_, false);
         QString sql = QStringLiteral("INSERT INTO %1 (loja, origem, id, hora, slot, endereco, "
-                                     "codigo, sistema, resultado, ms) VALUES ")
+                                     "codigo, sistema, resultado, ms, gramas, promocao) VALUES ")
                           .arg(ChainTable);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         }
         sql += QStringLiteral(" ON CONFLICT (loja, origem, id) DO NOTHING");
         {

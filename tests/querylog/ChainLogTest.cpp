@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -87,6 +89,47 @@ TEST_F(ChainLog, EveryRowArrivesOnceAcrossRestartsAndALostMark) {
         << "every row sent again without its mark: " << chain.rowsSent();
     EXPECT_EQ(chaindb::Codes(pg, "Centro")["Centro"], Joined(Joined(first, second), third))
         << "each once, in the shop's order";
+}
+
+// Every column of the local row arrives as the log holds it: a code's Windows-1252 bytes as
+// their text, an unknown time, weight or promotion as NULL.
+TEST_F(ChainLog, EachColumnArrivesAsTheLogHoldsIt) {
+    LocalLog local;
+    ASSERT_TRUE(local.opened);
+    local.log.Add(Record{Noon, 4, "10.0.0.5", "P\x80", 2, querylog::Found, 37},
+                  querylog::Shown{1234, true});
+    local.log.Add(Record{Noon + 1, 5, "10.0.0.6", "7", 1, querylog::Offline, -1});
+    local.log.Flush();
+    ChainForwarder chain;
+    chain.Start(local.folder.path(), chaindb::Target(pg, "Centro"), {});
+    ASSERT_TRUE(WaitUntil([&] { return chain.rowsSent() == 2; }, 10000));
+    std::vector<std::string> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "columns");
+        db.setHostName("127.0.0.1");
+        db.setPort(pg.port());
+        db.setDatabaseName("rede");
+        db.setUserName(chaindb::User);
+        db.setPassword(QString::fromUtf8(chaindb::Password));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q("SELECT loja, hora, slot, endereco, codigo, sistema, resultado, "
+                    "coalesce(ms::text, 'NULL'), coalesce(gramas::text, 'NULL'), "
+                    "coalesce(promocao::text, 'NULL') FROM consultas ORDER BY id",
+                    db);
+        while (q.next()) {
+            std::string row;
+            for (int i = 0; i < 10; ++i) {
+                row += (i ? "|" : "") + q.value(i).toString().toStdString();
+            }
+            rows.push_back(row);
+        }
+    }
+    QSqlDatabase::removeDatabase("columns");
+    EXPECT_EQ(
+        rows,
+        (std::vector<std::string>{
+            "Centro|" + std::to_string(Noon) + "|4|10.0.0.5|P\xe2\x82\xac|2|encontrado|37|1234|1",
+            "Centro|" + std::to_string(Noon + 1) + "|5|10.0.0.6|7|1|offline|NULL|NULL|0"}));
 }
 
 // Two servers given the same Loja (a copied machine, the same host name) have the same
