@@ -241,6 +241,17 @@ TEST(ChainServers, TwoShopsLoseNoRowAndSendNoneTwiceAcrossADatabaseStop) {
             EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
         }
     }
+    // One shop's section as CSV, from another shop's folder: the chain is one database.
+    QProcess csv;
+    csv.start(PLINVARD_PROGRAM, {"--folder", QString::fromStdString(centro.folder.path()),
+                                 "--report", "--loja", "Bairro", "--csv", "terminals"});
+    ASSERT_TRUE(csv.waitForFinished(30000));
+    EXPECT_EQ(csv.exitCode(), 0) << csv.readAllStandardError().toStdString();
+    std::string expected = "terminal,respostas\r\n";
+    for (const Terminal& t : bairro.terminals) {
+        expected += t.address + "," + std::to_string(t.answered.size()) + "\r\n";
+    }
+    EXPECT_EQ(csv.readAllStandardOutput().toStdString(), expected);
 }
 
 } // namespace
