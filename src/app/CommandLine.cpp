@@ -53,7 +53,7 @@ int Lookup(const Options& options, const std::string& folder, int argc, char** a
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error) {
     Options options;
-    std::string reportOption; // --days or --csv, which only the report takes
+    std::string reportOption; // --days, --csv or --loja, which only the report takes
     bool help = false;
     bool version = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -64,8 +64,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue =
-            name == "--lookup" || name == "--folder" || name == "--days" || name == "--csv";
+        const bool takesValue = name == "--lookup" || name == "--folder" || name == "--days" ||
+                                name == "--csv" || name == "--loja";
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
                           name == "--headless" || name == "--no-timestamps" || name == "--report";
         if (!takesValue && !flag) {
@@ -110,6 +110,13 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             }
             options.csv = section;
             reportOption = name;
+        } else if (name == "--loja") {
+            if (value->empty()) {
+                error = "option --loja needs a shop's name, or all";
+                return std::nullopt;
+            }
+            options.shop = *value;
+            reportOption = name;
         } else if (name == "--days") {
             const int days = std::atoi(value->c_str());
             if (days <= 0 || value->find_first_not_of("0123456789") != std::string::npos) {
@@ -153,7 +160,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
 
 std::string Usage(const std::string& folder) {
     return "Usage: plinvard [--folder DIR] [--headless [--no-timestamps] | --lookup CODE |\n"
-           "                --report [--days N] [--csv SECTION]]\n"
+           "                --report [--days N] [--csv SECTION] [--loja NAME|all]]\n"
            "\n"
            "Serves price-checker terminals over TCP.\n"
            "\n"
@@ -170,6 +177,8 @@ std::string Usage(const std::string& folder) {
            "                   SECTION one of: " +
            querylog::SectionNameList() +
            "\n"
+           "                   --loja NAME reads the chain's log ([Registro] Driver=QPSQL)\n"
+           "                   for one shop, --loja all for every shop\n"
            "\n"
            "Options:\n"
            "  --folder DIR     keep every file (Configuracao.ini, Telas/, Language/) in DIR,\n"
@@ -226,7 +235,7 @@ int Run(const Options& options, const std::string& folder, int argc, char** argv
     }
     if (options.mode == Mode::Report) {
         QCoreApplication app(argc, argv); // the database drivers are plugins
-        return RunReport(folder, options.days, options.csv);
+        return RunReport(folder, options.days, options.csv, options.shop);
     }
     // Pictures and fonts need a GUI platform; offscreen needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,8 +11,8 @@
 //   (no mode)        the windows;
 //   --headless       serve terminals without windows until SIGINT or SIGTERM (SIGHUP reloads);
 //   --lookup CODE    print the answer string of the configured search system for CODE;
-//   --report [--days N] [--csv SECTION]  the report of the query log, or one section of
-//                    it as CSV;
+//   --report [--days N] [--csv SECTION] [--loja NAME|all]  the report of the query log
+//                    (of the chain's database with --loja), or one section of it as CSV;
 //   --folder DIR     every file of the program in DIR instead of the executable's folder.
 namespace commandline {
 
@@ -25,6 +25,7 @@ struct Options {
     bool noTimestamps = false;                  // --no-timestamps: log lines without a time stamp
     int days = 30;                              // --report --days N
     std::optional<querylog::ReportSection> csv; // --report --csv SECTION
+    std::string shop;                           // --report --loja NAME|all; empty: the local log
 };
 
 // Parses the arguments after the program name. nullopt with a one-line reason in error

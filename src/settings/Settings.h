@@ -41,6 +41,15 @@ struct Settings {
     // [Registro]: the query log Consultas.db, kept for RegistroDias days.
     bool RegistroAtivo = settings::keys::RegistroAtivo.fallback != 0;
     int RegistroDias = settings::keys::RegistroDias.fallback;
+    // [Registro] Driver and its server: where the chain's query log is sent (QPSQL), or
+    // nowhere (QSQLITE); Loja names this shop's rows there.
+    std::string RegistroDriver = settings::keys::RegistroDriver.fallback;
+    std::string RegistroServidor = settings::keys::RegistroServidor.fallback;
+    int RegistroPorta = settings::keys::RegistroPorta.fallback;
+    std::string RegistroBase = settings::keys::RegistroBase.fallback;
+    std::string RegistroUsuario = settings::keys::RegistroUsuario.fallback;
+    std::string RegistroSenha = settings::keys::RegistroSenha.fallback;
+    std::string RegistroLoja = settings::keys::RegistroLoja.fallback;
     // [Balanca]: the labels of weighed goods, decoded before any search system is asked.
     bool BalancaAtivo = settings::keys::BalancaAtivo.fallback != 0;
     std::string BalancaPrefixos = settings::keys::BalancaPrefixos.fallback;

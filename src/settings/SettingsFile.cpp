@@ -130,6 +130,16 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     }
     s.RegistroAtivo = read(ini, RegistroAtivo) != 0;
     s.RegistroDias = read(ini, RegistroDias);
+    s.RegistroDriver = read(ini, RegistroDriver);
+    if (s.RegistroDriver.empty()) {
+        s.RegistroDriver = RegistroDriver.fallback;
+    }
+    s.RegistroServidor = read(ini, RegistroServidor);
+    s.RegistroPorta = read(ini, RegistroPorta);
+    s.RegistroBase = read(ini, RegistroBase);
+    s.RegistroUsuario = read(ini, RegistroUsuario);
+    s.RegistroSenha = read(ini, RegistroSenha);
+    s.RegistroLoja = read(ini, RegistroLoja);
     s.BalancaAtivo = read(ini, BalancaAtivo) == 1;
     s.BalancaPrefixos = read(ini, BalancaPrefixos);
     s.BalancaLayout = read(ini, BalancaLayout);
@@ -279,11 +289,12 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
     write(ini, Moeda, f.edMoeda);
-    // A file holding the database password (typed now, or kept from before) or the
-    // console's token is readable by its owner only, whatever its mode was: the new content
-    // is written at 0600 and renamed into place, so the secret is never readable by others,
-    // not even for a moment.
-    const bool secret = !text(ini, BancoSenha).empty() || !text(ini, ConsoleToken).empty();
+    // A file holding a secret (the database's password, typed now or kept from before, the
+    // chain log's password or the console's token) is readable by its owner only, whatever
+    // its mode was: the new content is written at 0600 and renamed into place, so the secret
+    // is never readable by others, not even for a moment.
+    const bool secret = !text(ini, BancoSenha).empty() || !text(ini, RegistroSenha).empty() ||
+                        !text(ini, ConsoleToken).empty();
     if (!WriteFileAtomically(path, ini.toBytes(), secret ? 0600 : -1)) {
         return fail();
     }

@@ -58,6 +58,16 @@ inline constexpr TextKey BancoConsulta{
 inline constexpr IntKey BancoTempoLimite{{"Banco_Dados", "TempoLimite"}, 5};
 inline constexpr IntKey RegistroAtivo{{"Registro", "Ativo"}, 1};
 inline constexpr IntKey RegistroDias{{"Registro", "Dias"}, 90};
+// The chain's query log: QSQLITE keeps the rows in Consultas.db only; QPSQL also sends them
+// to one PostgreSQL table shared by every shop, each row with this shop's Loja name (empty:
+// the machine's host name). Consultas.db stays the queue of the rows not sent yet.
+inline constexpr TextKey RegistroDriver{{"Registro", "Driver"}, "QSQLITE"};
+inline constexpr TextKey RegistroServidor{{"Registro", "Servidor"}, ""};
+inline constexpr IntKey RegistroPorta{{"Registro", "Porta"}, 0, ""};
+inline constexpr TextKey RegistroBase{{"Registro", "Base"}, ""};
+inline constexpr TextKey RegistroUsuario{{"Registro", "Usuario"}, ""};
+inline constexpr TextKey RegistroSenha{{"Registro", "Senha"}, ""};
+inline constexpr TextKey RegistroLoja{{"Registro", "Loja"}, ""};
 // Weighed goods' labels: read as such only with Ativo=1; the leading digits that mark them
 // (comma-separated) and the meaning of each of their 13 digits.
 inline constexpr IntKey BalancaAtivo{{"Balanca", "Ativo"}, 0};

@@ -12,6 +12,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <QDateTime>
+#include <QSysInfo>
 #include <tuple>
 
 namespace {
@@ -292,6 +293,7 @@ void TerminalService::ApplyToRunningServers() {
     } else {
         queryLog_.setDays(settings_.RegistroDias);
     }
+    ApplyChainLog();
     SearchRelay& relay = search_.relay();
     relay.setAllowed(settings_.Permitidos);
     if (settings_.system() != settings::SearchSystem::Relay) {
@@ -303,6 +305,34 @@ void TerminalService::ApplyToRunningServers() {
                               std::to_string(settings_.PortaPesquisa) + ": " +
                               relay.errorString().toStdString());
         }
+    }
+}
+
+void TerminalService::ApplyChainLog() {
+    const std::string& driver = settings_.RegistroDriver;
+    if (driver != "QPSQL") {
+        // Told at each start and reload, as the other problems of the settings are.
+        if (driver != settings::keys::RegistroDriver.fallback && queryLog_.isOpen()) {
+            server_.AppendLog("Registro de consultas: Driver=" + driver +
+                              " cannot hold the chain's log (QPSQL or QSQLITE): the rows stay "
+                              "in " +
+                              querylog::FileName);
+        }
+        chain_.Stop();
+        return;
+    }
+    if (!queryLog_.isOpen()) {
+        chain_.Stop();
+        return;
+    }
+    querylog::ChainTarget target{settings_.RegistroServidor, settings_.RegistroPorta,
+                                 settings_.RegistroBase,     settings_.RegistroUsuario,
+                                 settings_.RegistroSenha,    settings_.RegistroLoja};
+    if (target.shop.empty()) {
+        target.shop = win1252::fromUnicode(QSysInfo::machineHostName());
+    }
+    if (!chain_.isRunning() || !(chain_.target() == target)) {
+        chain_.Start(folder_, target, [this](const std::string& line) { server_.AppendLog(line); });
     }
 }
 
@@ -340,6 +370,7 @@ bool TerminalService::OpenServers() {
     if (settings_.RegistroAtivo && !queryLog_.isOpen()) {
         OpenQueryLog();
     }
+    ApplyChainLog();
     emit statusText(QString());
     // The relay listens only while the external search is the chosen system; a port it
     // cannot take is reported, and every code then finds the external search off line.
@@ -360,6 +391,7 @@ bool TerminalService::OpenServers() {
 void TerminalService::SwitchServersOff() {
     search_.relay().close();
     server_.close();
+    chain_.Stop();
     queryLog_.Close();
     serversOn_ = false;
     SetSwitchedOn(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/MessageTables.h"
+#include "querylog/ChainForwarder.h"
 #include "querylog/QueryLog.h"
 #include "screens/ScreenSet.h"
 #include "search/SearchSystems.h"
@@ -37,6 +38,8 @@ public:
     const TerminalServer& server() const { return server_; }
     // What every terminal was last sent and answered, for the windows and the console.
     const LiveView& liveView() const { return server_.liveView(); }
+    // The sender of the chain's query log: its rows sent and waiting.
+    const querylog::ChainForwarder& chainLog() const { return chain_; }
     bool standbyActive() const { return standby_.isActive(); }
 
     // The language code in force ([Programa] Linguagem, or the last one chosen).
@@ -174,6 +177,9 @@ private:
     // The ports themselves apply at the next switch-on.
     void ApplyToRunningServers();
     void OpenQueryLog();
+    // The chain's log sender runs while the query log is open and [Registro] Driver is
+    // QPSQL, restarted when its server or shop name changed; stopped otherwise.
+    void ApplyChainLog();
 
     std::string folder_;
     // Why Configuracao.ini could not be read at the last load; empty when it was.
@@ -187,6 +193,7 @@ private:
     StandbyTimer standby_;
     // Consultas.db while the servers are on and [Registro] Ativo is not 0.
     querylog::QueryLog queryLog_;
+    querylog::ChainForwarder chain_;
     bool serversOn_ = false;
     bool switchedOn_ = false;
     bool configLanguagePending_ = true;

@@ -286,6 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"EmptyFolder", {"--folder="}, 2, {}, {"--folder needs a folder"}},
         ArgsCase{"FlagWithValue", {"--headless=yes"}, 2, {}, {"--headless takes no value"}},
         ArgsCase{"TwoModes", {"--headless", "--lookup", "1"}, 2, {}, {"exclude each other"}},
+        ArgsCase{"ShopWithoutReport", {"--loja", "Centro"}, 2, {}, {"--loja goes with --report"}},
+        ArgsCase{"EmptyShop", {"--report", "--loja="}, 2, {}, {"--loja needs a shop's name"}},
+        ArgsCase{"ShopWithTheLocalLogOnly",
+                 {"--folder", "/tmp/plinvard-loja-folder", "--report", "--loja", "all"},
+                 1,
+                 {},
+                 {"[Registro] Driver is QSQLITE in /tmp/plinvard-loja-folder/Configuracao.ini"}},
         // --csv prints one table; which one is the technician's to say.
         ArgsCase{"CsvWithoutSection",
                  {"--report", "--csv"},

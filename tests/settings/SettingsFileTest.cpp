@@ -254,6 +254,46 @@ TEST(SaveSettings, ConsoleKeysAndAFileWithItsTokenKeptOwnerOnly) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// The chain's log: the local log alone unless a driver is named; an empty Driver is the
+// default, every other key as written.
+TEST(LoadSettings, ChainLogKeys) {
+    const Settings none = loadFrom("[Registro]\r\nAtivo=1\r\n");
+    EXPECT_EQ(none.RegistroDriver, "QSQLITE");
+    EXPECT_EQ(none.RegistroPorta, 0);
+    EXPECT_EQ(none.RegistroLoja, "");
+    EXPECT_EQ(loadFrom("[Registro]\r\nDriver=\r\n").RegistroDriver, "QSQLITE");
+    const Settings s = loadFrom("[Registro]\r\nDriver=QPSQL\r\nServidor=rede.matriz\r\n"
+                                "Porta=6432\r\nBase=rede\r\nUsuario=loja7\r\n"
+                                "Senha= s3 nha \r\nLoja=Loja S\xe3o Jos\xe9\r\n");
+    EXPECT_EQ(s.RegistroDriver, "QPSQL");
+    EXPECT_EQ(s.RegistroServidor, "rede.matriz");
+    EXPECT_EQ(s.RegistroPorta, 6432);
+    EXPECT_EQ(s.RegistroBase, "rede");
+    EXPECT_EQ(s.RegistroUsuario, "loja7");
+    EXPECT_EQ(s.RegistroSenha, "s3 nha");
+    EXPECT_EQ(s.RegistroLoja, "Loja S\xe3o Jos\xe9");
+}
+
+// The window shows no [Registro] key: its Save keeps them all as written, and a file
+// holding the chain log's password becomes readable by its owner only.
+TEST(SaveSettings, KeepsTheChainLogKeysAndItsPasswordOwnerOnly) {
+    TempFolder folder;
+    const std::string chain = "[Registro]\r\nAtivo=1\r\nDriver=QPSQL\r\nServidor=rede.matriz\r\n"
+                              "Senha=segredo\r\nLoja=Centro\r\n";
+    folder.write("Configuracao.ini", "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n" + chain);
+    std::filesystem::permissions(
+        folder.file("Configuracao.ini"),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+            std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    SettingsFields f;
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 2, f));
+    const std::string after = folder.read("Configuracao.ini");
+    EXPECT_NE(after.find(chain), std::string::npos) << after;
+    EXPECT_EQ(std::filesystem::status(folder.file("Configuracao.ini")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // A new file for the database search has its sections apart, as the other systems'.
 TEST(SaveSettings, DatabaseSearchInANewFile) {
     TempFolder folder;
