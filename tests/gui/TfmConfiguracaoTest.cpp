@@ -407,15 +407,9 @@ TEST_P(SavePort, RestartsTheServerOnlyWhenItRanAndThePortChanged) {
         ASSERT_TRUE(terminal->connected());
         ASSERT_TRUE(WaitUntil([this] { return !service->connectionLog().empty(); }));
     }
-    // A port that is free now and fits the box's four digits.
-    quint16 wanted = 0;
-    for (quint16 candidate = 9301; candidate < 9999 && wanted == 0; candidate += 7) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::AnyIPv4, candidate)) {
-            wanted = candidate;
-        }
-    }
-    ASSERT_NE(wanted, 0);
+    // A port claimed for this test alone: one probed here could be found free by another
+    // test running beside it, and the second listener's failure would wait on a message box.
+    const auto wanted = static_cast<quint16>(FreePort());
     if (c.changePort) {
         edit("edPorta")->setText(QString::number(wanted));
     }
