@@ -1,4 +1,5 @@
 #include "search/PostgresServer.h"
+#include "support/FreePort.h"
 
 #include "search/SqlFixture.h"
 
@@ -40,9 +41,10 @@ QString serverPrograms() {
     return {};
 }
 
+// A port claimed for this test program, so that no test beside it takes it before the
+// server listens.
 quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    return static_cast<quint16>(FreePort());
 }
 
 // A string literal of SQL: quotes doubled.
