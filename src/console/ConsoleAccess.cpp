@@ -42,6 +42,36 @@ bool TokensEqual(std::string_view expected, std::string_view given) {
     return difference == 0 && !given.empty();
 }
 
+bool NamesThisMachine(const QByteArray& host, const QString& hostName) {
+    QString name = QString::fromLatin1(host).trimmed().toLower();
+    if (name.startsWith(QLatin1Char('['))) {
+        const qsizetype close = name.indexOf(QLatin1Char(']'));
+        if (close < 0) {
+            return false;
+        }
+        const QString rest = name.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))) {
+            return false;
+        }
+        QHostAddress address;
+        return address.setAddress(name.mid(1, close - 1)) &&
+               address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        name.truncate(colon);
+    }
+    if (name.isEmpty()) {
+        return false;
+    }
+    QHostAddress address;
+    if (address.setAddress(name) && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        return true;
+    }
+    return name == QLatin1String("localhost") ||
+           (!hostName.isEmpty() && name == hostName.toLower());
+}
+
 std::string PresentedToken(const QByteArray& authorization, const QString& queryToken) {
     static const QByteArray bearer = "Bearer ";
     if (authorization.startsWith(bearer)) {

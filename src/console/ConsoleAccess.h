@@ -22,6 +22,12 @@ bool IsAllowed(const QHostAddress& address, const std::vector<QHostAddress>& all
 // token matches nothing: with none set, only the allowed addresses are served.
 bool TokensEqual(std::string_view expected, std::string_view given);
 
+// Whether a request's Host header names this machine: an address (IPv4, or IPv6 in
+// brackets), "localhost", or hostName (case-insensitive), each with or without ":port".
+// A page that a browser fetched from any other name reached an allowed address through a
+// name that was made to point at it (DNS rebinding): without the token it is refused.
+bool NamesThisMachine(const QByteArray& host, const QString& hostName);
+
 // The token a request presents: "Authorization: Bearer TOKEN", else the query's token=.
 // Empty when none.
 std::string PresentedToken(const QByteArray& authorization, const QString& queryToken);

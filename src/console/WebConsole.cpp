@@ -151,7 +151,10 @@ Reply WebConsole::handle(const QHttpServerRequest& request) {
         busy.headers.push_back({"Retry-After", "1"});
         return busy;
     }
-    if (!console::IsAllowed(request.remoteAddress(), allowed_)) {
+    // An allowed address is served without the token only under a name of this machine,
+    // so that a page of another site cannot read the console through a browser here.
+    if (!console::IsAllowed(request.remoteAddress(), allowed_) ||
+        !console::NamesThisMachine(request.value("host"), hostName_)) {
         const std::string token =
             console::PresentedToken(request.value("authorization"),
                                     request.query().queryItemValue(QStringLiteral("token")));

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -79,6 +80,8 @@ private:
     BoundedListener::Limits limits_;
     std::vector<QHostAddress> allowed_;
     std::string token_;
+    // The machine's name, as a Host header may give it.
+    QString hostName_ = QHostInfo::localHostName();
     std::uint64_t refused_ = 0;
     std::int64_t second_ = -1;
     int requests_ = 0;

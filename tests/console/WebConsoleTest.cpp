@@ -58,7 +58,9 @@ Response Request(quint16 port, const std::string& path, const QString& from = "1
                  const std::string& method = "GET", const std::string& headers = "") {
     LoopbackClient client(from, port);
     EXPECT_TRUE(client.connected());
-    client.send(method + " " + path + " HTTP/1.1\r\nHost: shop\r\n" + headers + "\r\n");
+    // The machine's address as the Host, unless the headers name one of their own.
+    const std::string host = headers.rfind("Host:", 0) == 0 ? "" : "Host: 127.0.0.1\r\n";
+    client.send(method + " " + path + " HTTP/1.1\r\n" + host + headers + "\r\n");
     Response r;
     WaitUntil([&] { return (r = Parse(client.received())).status != 0; });
     return r;
@@ -114,20 +116,30 @@ TEST_P(Access, OutsidePermitidosOnlyWithTheToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Access,
-    ::testing::Values(AccessCase{"AllowedAddress", "127.0.0.1", "/api/status", "", 200},
-                      AccessCase{"OtherAddress", "127.0.0.2", "/api/status", "", 403},
-                      AccessCase{"OtherAddressEveryPath", "127.0.0.2", "/", "", 403},
-                      AccessCase{"OtherAddressMetrics", "127.0.0.2", "/metrics", "", 403},
-                      AccessCase{"OtherAddressUnknownPath", "127.0.0.2", "/nothing", "", 403},
-                      AccessCase{"BearerToken", "127.0.0.2", "/api/status",
-                                 "Authorization: Bearer " + Token + "\r\n", 200},
-                      AccessCase{"QueryToken", "127.0.0.2", "/metrics?token=" + Token, "", 200},
-                      AccessCase{"WrongToken", "127.0.0.2", "/api/status?token=k7-Zq8", "", 403},
-                      AccessCase{"TokenPrefix", "127.0.0.2", "/api/status?token=k7-Zq", "", 403},
-                      AccessCase{"TokenLonger", "127.0.0.2", "/api/status?token=" + Token + "9", "",
-                                 403},
-                      AccessCase{"OtherScheme", "127.0.0.2", "/api/status",
-                                 "Authorization: Basic " + Token + "\r\n", 403}),
+    ::testing::Values(
+        AccessCase{"AllowedAddress", "127.0.0.1", "/api/status", "", 200},
+        AccessCase{"OtherAddress", "127.0.0.2", "/api/status", "", 403},
+        AccessCase{"OtherAddressEveryPath", "127.0.0.2", "/", "", 403},
+        AccessCase{"OtherAddressMetrics", "127.0.0.2", "/metrics", "", 403},
+        AccessCase{"OtherAddressUnknownPath", "127.0.0.2", "/nothing", "", 403},
+        AccessCase{"BearerToken", "127.0.0.2", "/api/status",
+                   "Authorization: Bearer " + Token + "\r\n", 200},
+        AccessCase{"QueryToken", "127.0.0.2", "/metrics?token=" + Token, "", 200},
+        AccessCase{"WrongToken", "127.0.0.2", "/api/status?token=k7-Zq8", "", 403},
+        AccessCase{"TokenPrefix", "127.0.0.2", "/api/status?token=k7-Zq", "", 403},
+        AccessCase{"TokenLonger", "127.0.0.2", "/api/status?token=" + Token + "9", "", 403},
+        AccessCase{"OtherScheme", "127.0.0.2", "/api/status",
+                   "Authorization: Basic " + Token + "\r\n", 403},
+        // A page of another site that a browser here reaches through a name
+        // pointed at this machine (DNS rebinding) comes from an allowed address.
+        AccessCase{"AllowedAddressUnderAForeignName", "127.0.0.1", "/api/status",
+                   "Host: prices.example.com\r\n", 403},
+        AccessCase{"AllowedAddressUnderAForeignNameMetrics", "127.0.0.1", "/metrics",
+                   "Host: prices.example.com:8081\r\n", 403},
+        AccessCase{"AllowedAddressAsLocalhost", "127.0.0.1", "/api/status",
+                   "Host: localhost:8081\r\n", 200},
+        AccessCase{"ForeignNameWithTheToken", "127.0.0.1", "/api/status",
+                   "Host: prices.example.com\r\nAuthorization: Bearer " + Token + "\r\n", 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleAccess, TokensAndAddresses) {
@@ -141,6 +153,32 @@ TEST(ConsoleAccess, TokensAndAddresses) {
     EXPECT_TRUE(console::IsAllowed(QHostAddress("::ffff:10.0.0.5"), allowed));
     EXPECT_TRUE(console::IsAllowed(QHostAddress("::1"), allowed));
     EXPECT_FALSE(console::IsAllowed(QHostAddress("10.0.0.6"), allowed));
+}
+
+TEST(ConsoleAccess, HostNamesOfThisMachine) {
+    const struct {
+        const char* host;
+        bool ours;
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"192.168.0.10:8081", true},
+        {"[::1]:8081", true},
+        {"[::1]", true},
+        {"LocalHost", true},
+        {"caixa-3", true},
+        {"CAIXA-3:8081", true},
+        {"", false},
+        {"prices.example.com", false},
+        {"caixa-3.example", false},
+        {"[::1]x", false},
+        {"[nonsense]", false},
+        {"localhost.evil", false},
+        {"127.0.0.1.evil", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::NamesThisMachine(c.host, QStringLiteral("caixa-3")), c.ours) << c.host;
+    }
+    EXPECT_FALSE(console::NamesThisMachine("anything", QString())) << "no host name known";
 }
 
 // Without a token in the settings, another address is never served, whatever it sends.
@@ -314,7 +352,7 @@ TEST_F(ConsoleTest, ConnectionsPastTheBoundAreClosedAtOnce) {
     Pump(200);
     EXPECT_EQ(Request(port(), "/api/status").status, 200) << "a freed place is used again";
     // A connection held from the start is served as well, and counts the one refused.
-    held.front()->send("GET /metrics HTTP/1.1\r\nHost: shop\r\n\r\n");
+    held.front()->send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     Response metrics;
     WaitUntil([&] { return (metrics = Parse(held.front()->received())).status != 0; });
     EXPECT_NE(metrics.body.find("plinvard_console_refused_total 1\n"), std::string::npos)
@@ -348,7 +386,7 @@ TEST_F(ConsoleTest, RequestsPastTheSecondsBudgetAreRefused) {
         LoopbackClient client(QStringLiteral("127.0.0.1"), port());
         std::string requests;
         for (int i = 0; i < 50; ++i) {
-            requests += "GET /metrics HTTP/1.1\r\nHost: shop\r\n\r\n";
+            requests += "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         }
         client.send(requests);
         WaitUntil([&] { return client.received().count("HTTP/1.1 ") == 50; });
