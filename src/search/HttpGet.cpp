@@ -1,5 +1,7 @@
 #include "search/HttpGet.h"
 
+#include "search/HttpConnectionPool.h"
+
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QTcpSocket>
@@ -20,11 +22,21 @@ std::string milliseconds(std::chrono::milliseconds ms) {
     return std::to_string(ms.count()) + " ms";
 }
 
+// Whether the comma-separated tokens of a Connection header name token (any letter case).
+bool namesToken(const QByteArray& value, const char* token) {
+    for (const QByteArray& part : value.split(',')) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-HttpGet::HttpGet(const QUrl& url, QList<QByteArray> headers, QNetworkCookieJar& jar,
-                 std::chrono::milliseconds limit, Done done)
-    : headers_(std::move(headers)), jar_(jar), done_(std::move(done)),
+HttpGet::HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar,
+                 HttpConnectionPool* pool, std::chrono::milliseconds limit, Done done)
+    : headers_(std::move(headers)), jar_(jar), pool_(pool), done_(std::move(done)),
       deadline_(limit, Qt::PreciseTimer), limit_(limit) {
     timer_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the limit must not.
@@ -44,13 +56,15 @@ HttpGet::~HttpGet() {
     }
 }
 
-void HttpGet::start(const QUrl& url) {
+void HttpGet::start(const QUrl& url, bool fromPool) {
     url_ = url;
     stage_ = Stage::Head;
     buffer_.clear();
     headScanned_ = 0;
     headBytes_ = 0;
     response_ = {};
+    answerBegan_ = false;
+    keepAlive_ = false;
     const QString scheme = url.scheme().toLower();
     const bool secure = scheme == QLatin1String("https");
     if (!url.isValid() || url.host().isEmpty() || !(secure || scheme == QLatin1String("http"))) {
@@ -58,11 +72,23 @@ void HttpGet::start(const QUrl& url) {
             this, [this] { finish("not an http URL"); }, Qt::QueuedConnection);
         return;
     }
+    if (pool_ != nullptr) {
+        poolKey_ = HttpConnectionPool::keyOf(scheme, url.host(), url.port(secure ? 443 : 80));
+    }
+    if (pool_ != nullptr && fromPool) {
+        socket_ = pool_->take(poolKey_);
+        reused_ = socket_ != nullptr;
+        if (reused_) {
+            watch();
+            sendRequest();
+            return;
+        }
+    }
 #if QT_CONFIG(ssl)
     if (secure) {
         auto* tls = new QSslSocket;
         socket_.reset(tls);
-        connect(tls, &QSslSocket::encrypted, this, &HttpGet::onConnected);
+        connect(tls, &QSslSocket::encrypted, this, &HttpGet::sendRequest);
         tls->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
     } else
 #endif
@@ -73,22 +99,40 @@ void HttpGet::start(const QUrl& url) {
             return;
         }
         socket_ = std::make_unique<QTcpSocket>();
-        connect(socket_.get(), &QTcpSocket::connected, this, &HttpGet::onConnected);
+        connect(socket_.get(), &QTcpSocket::connected, this, &HttpGet::sendRequest);
         socket_->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
     }
     // Qt's own buffer of the socket stays small: every readyRead takes it all.
     socket_->setReadBufferSize(MaxHeadBytes);
+    watch();
+}
+
+void HttpGet::watch() {
     connect(socket_.get(), &QTcpSocket::readyRead, this, &HttpGet::onReadyRead);
     connect(socket_.get(), &QTcpSocket::disconnected, this, &HttpGet::onDisconnected);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) {
-                if (error != QAbstractSocket::RemoteHostClosedError) {
+                if (error != QAbstractSocket::RemoteHostClosedError && !retried()) {
                     finish(socket_->errorString().toStdString());
                 }
             });
 }
 
-void HttpGet::onConnected() {
+bool HttpGet::retried() {
+    if (!reused_ || retriedOnce_ || answerBegan_ || stage_ == Stage::Done ||
+        (socket_ && socket_->bytesAvailable() > 0)) {
+        return false;
+    }
+    // What the server said was never seen: the same request on a connection of its own.
+    retriedOnce_ = true;
+    reused_ = false;
+    closeSocket();
+    QMetaObject::invokeMethod(
+        this, [this] { start(url_, false); }, Qt::QueuedConnection);
+    return true;
+}
+
+void HttpGet::sendRequest() {
     QByteArray target =
         url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/')) {
@@ -101,10 +145,9 @@ void HttpGet::onConnected() {
     if (url_.port() >= 0) {
         host += ":" + QByteArray::number(url_.port());
     }
-    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const QByteArray& header : headers_) {
-        request += header + "\r\n";
-    }
+    QByteArray request;
+    request.reserve(target.size() + host.size() + headers_.size() + 64);
+    request += "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers_;
     const QList<QNetworkCookie> cookies = jar_.cookiesForUrl(url_);
     if (!cookies.isEmpty()) {
         request += "Cookie: ";
@@ -113,7 +156,7 @@ void HttpGet::onConnected() {
         }
         request += "\r\n";
     }
-    request += "Connection: close\r\n\r\n";
+    request += pool_ != nullptr ? "\r\n" : "Connection: close\r\n\r\n";
     socket_->write(request);
 }
 
@@ -122,6 +165,7 @@ void HttpGet::onReadyRead() {
         return;
     }
     buffer_ += socket_->readAll();
+    answerBegan_ = answerBegan_ || !buffer_.isEmpty();
     for (;;) {
         const Stage before = stage_;
         switch (stage_) {
@@ -133,6 +177,9 @@ void HttpGet::onReadyRead() {
         case Stage::Length: {
             const qint64 take = std::min<qint64>(remaining_, buffer_.size());
             response_.body += buffer_.left(take);
+            if (buffer_.size() > take) {
+                keepAlive_ = false; // bytes nobody asked for: the connection is not trusted
+            }
             buffer_.clear(); // anything after the body is not ours
             remaining_ -= take;
             if (remaining_ == 0) {
@@ -196,6 +243,8 @@ bool HttpGet::readHead() {
         return true; // an interim response ("100 Continue"): the real one follows
     }
     response_.status = status;
+    // HTTP/1.1 keeps the connection unless told otherwise; HTTP/1.0 only when told to.
+    keepAlive_ = statusLine[7] != '0';
     qint64 length = -1;
     bool chunked = false;
     QByteArray location;
@@ -219,6 +268,10 @@ bool HttpGet::readHead() {
             response_.contentType = value;
         } else if (name == "location") {
             location = value;
+        } else if (name == "connection") {
+            keepAlive_ = namesToken(value, "close")        ? false
+                         : namesToken(value, "keep-alive") ? true
+                                                           : keepAlive_;
         } else if (name == "set-cookie") {
             jar_.setCookiesFromUrl(QNetworkCookie::parseCookies(value), url_);
         }
@@ -253,6 +306,7 @@ bool HttpGet::readHead() {
         }
     } else {
         stage_ = Stage::UntilClose;
+        keepAlive_ = false; // its end is the close
     }
     return true;
 }
@@ -329,9 +383,10 @@ bool HttpGet::readChunked() {
 }
 
 void HttpGet::onDisconnected() {
-    if (stage_ == Stage::Done) {
+    if (stage_ == Stage::Done || retried()) {
         return;
     }
+    keepAlive_ = false;
     onReadyRead(); // what came with the close
     if (stage_ == Stage::UntilClose) {
         finish({});
@@ -355,11 +410,19 @@ void HttpGet::finish(std::string failure) {
     }
     stage_ = Stage::Done;
     timer_.stop();
-    closeSocket();
     if (failure.empty() && (response_.status < 200 || response_.status > 299)) {
         failure = "status " + std::to_string(response_.status);
     }
     response_.failure = std::move(failure);
+    // Kept only after a clean end: a failure of any kind (a bound, the limit, a broken or
+    // unframed answer, an error status) closes the connection.
+    if (pool_ != nullptr && keepAlive_ && !response_.failed() && buffer_.isEmpty() && socket_ &&
+        socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0) {
+        socket_->disconnect(this);
+        pool_->put(poolKey_, std::move(socket_));
+    } else {
+        closeSocket();
+    }
     const Done done = std::move(done_);
     done_ = nullptr;
     done(response_); // last: the owner may delete this object later

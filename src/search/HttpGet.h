@@ -11,17 +11,25 @@
 #include <memory>
 #include <string>
 
+class HttpConnectionPool;
 class QNetworkCookieJar;
 class QTcpSocket;
 
-// One HTTP/1.1 GET on a connection of its own ("Connection: close"), on the event loop,
-// bounded in time and bytes whatever the server sends: the status line and headers at most
-// MaxHeadBytes (past it the GET fails at once), the body at most MaxBodyBytes, the whole
-// GET (connection, redirects, every byte) at most its time limit. Whenever it fails or
-// ends, its connection is closed at once, so a server that keeps sending costs nothing
-// more. Redirects (301, 302, 303, 307, 308) are followed up to MaxRedirects times within
-// the same limit. Cookies come from and go to the jar. No compression is asked for, so a
-// body is never inflated.
+// One HTTP/1.1 GET on the event loop, bounded in time and bytes whatever the server sends:
+// the status line and headers at most MaxHeadBytes (past it the GET fails at once), the body
+// at most MaxBodyBytes, the whole GET (connection, redirects, every byte) at most its time
+// limit. Whenever it fails, its connection is closed at once, so a server that keeps sending
+// costs nothing more. Redirects (301, 302, 303, 307, 308) are followed up to MaxRedirects
+// times within the same limit. Cookies come from and go to the jar. No compression is asked
+// for, so a body is never inflated.
+//
+// With a pool, the connection is kept alive: taken from the pool when one to the server is
+// idle there, and given back only after a whole 2xx answer whose end was framed (a length or
+// chunks), with no byte after it and no "Connection: close" (an HTTP/1.0 answer only with
+// "Connection: keep-alive"). Every other end closes it. A request on a connection from the
+// pool that finds it closed before any byte of the answer came (the server closed it while
+// idle) is sent once more, on a new connection. Without a pool every GET asks for
+// "Connection: close".
 //
 // Written on a plain socket because QNetworkAccessManager reads a response's header block
 // without any bound until it ends, and cannot be told to stop at a size.
@@ -41,17 +49,25 @@ public:
     using Done = std::function<void(const Response&)>;
 
     // Starts at once. done is called exactly once, later on the event loop, unless this
-    // object is deleted first (then never). headers are "Name: value" lines without CRLF.
-    HttpGet(const QUrl& url, QList<QByteArray> headers, QNetworkCookieJar& jar,
+    // object is deleted first (then never). headers are "Name: value" lines, each closed by
+    // CRLF. pool may be null (no connection kept); it must outlive this object.
+    HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar, HttpConnectionPool* pool,
             std::chrono::milliseconds limit, Done done);
     ~HttpGet() override;
+
+    // Whether the connection of the answer came from the pool (for tests and checks).
+    bool reusedConnection() const { return reused_; }
 
 private:
     enum class Stage { Head, Length, Chunked, UntilClose, Done };
     enum class Chunk { Size, Data, DataEnd, Trailer };
 
-    void start(const QUrl& url);
-    void onConnected();
+    void start(const QUrl& url, bool fromPool = true);
+    void watch();
+    void sendRequest();
+    // The server closed or broke a connection from the pool before answering: true when the
+    // request went out again, on a new connection.
+    bool retried();
     void onReadyRead();
     void onDisconnected();
     void onLimit();
@@ -61,8 +77,10 @@ private:
     void finish(std::string failure);
     void closeSocket();
 
-    QList<QByteArray> headers_;
+    QByteArray headers_;
     QNetworkCookieJar& jar_;
+    HttpConnectionPool* pool_;
+    QString poolKey_;
     Done done_;
     QDeadlineTimer deadline_;
     std::chrono::milliseconds limit_;
@@ -70,6 +88,10 @@ private:
     QUrl url_;
     std::unique_ptr<QTcpSocket> socket_;
     int redirects_ = 0;
+    bool reused_ = false; // the connection came from the pool
+    bool retriedOnce_ = false;
+    bool answerBegan_ = false; // a byte of the answer came on this connection
+    bool keepAlive_ = false;   // the answer allows the connection to be kept
 
     Stage stage_ = Stage::Head;
     Chunk chunk_ = Chunk::Size;
