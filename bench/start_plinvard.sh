@@ -14,8 +14,8 @@ build_folder() {
 
 # start_plinvard NAME DIR PORT [EXE] starts DIR/plinvard (or EXE with --folder DIR) headless
 # with its log in DIR/plinvard.log, adds it to the caller's pids array, sets server to its
-# process id and waits until it listens on PORT; exits the caller when it does not. A program
-# run where it was built keeps its symbols where perf finds them.
+# process id and waits until it listens on PORT; fails when it does not (which stops a
+# `set -e` caller). A program run where it was built keeps its symbols where perf finds them.
 start_plinvard() {
     local name=$1 dir=$2 port=$3 exe=${4:-}
     if [[ -n $exe ]]; then
@@ -30,7 +30,7 @@ start_plinvard() {
         sleep 0.1
     done
     ss -ltnH "sport = :$port" | grep -q . ||
-        { echo "$name: plinvard did not listen on $port" >&2; cat "$dir/plinvard.log" >&2; exit 1; }
+        { echo "$name: plinvard did not listen on $port" >&2; cat "$dir/plinvard.log" >&2; return 1; }
 }
 
 # A free TCP port of the loopback address.

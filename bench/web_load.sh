@@ -83,10 +83,13 @@ run_plinvard() {
     local name=$1 dir=$2 count=$3 round=$4
     local run=$dir/round$round
     mkdir -p "$run"
-    local port
-    port=$(free_port)
-    printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=2\r\nURL=http://127.0.0.1:%s/\r\nArquivo=consulta.php\r\nRecurso=codigo\r\n' \
-        "$port" "$webport" >"$run/Configuracao.ini"
+    local port tries=0
+    settings() {
+        port=$(free_port)
+        printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=2\r\nURL=http://127.0.0.1:%s/\r\nArquivo=consulta.php\r\nRecurso=codigo\r\n' \
+            "$port" "$webport" >"$run/Configuracao.ini"
+    }
+    settings
     if ((round == 1)); then
         # The search really goes to the web server and finds the product.
         local answer
@@ -95,7 +98,11 @@ run_plinvard() {
         [[ $answer == "7891000100001;PRODUTO 7891000100001;1990;OFERTA;"* ]] ||
             { echo "$name: unexpected lookup answer" >&2; exit 1; }
     fi
-    start_plinvard "$name" "$run" "$port" "$build/bin/plinvard"
+    # A free port may be taken by another program before plinvard listens: another one.
+    until start_plinvard "$name" "$run" "$port" "$build/bin/plinvard"; do
+        ((++tries < 3)) || exit 1
+        settings
+    done
     local perf_out=
     if [[ -n $perf_dir && $round -eq 1 ]]; then
         mkdir -p "$perf_dir"

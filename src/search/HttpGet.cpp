@@ -5,6 +5,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QTcpSocket>
+#include <sys/socket.h>
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
@@ -34,16 +35,72 @@ bool namesToken(const QByteArray& value, const char* token) {
 
 } // namespace
 
-HttpGet::HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar,
-                 HttpConnectionPool* pool, std::chrono::milliseconds limit, Done done)
-    : headers_(std::move(headers)), jar_(jar), pool_(pool), done_(std::move(done)),
-      deadline_(limit, Qt::PreciseTimer), limit_(limit) {
+HttpGet::HttpGet(QNetworkCookieJar& jar, HttpConnectionPool* pool) : jar_(jar), pool_(pool) {
     timer_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the limit must not.
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &HttpGet::onLimit);
+}
+
+HttpGet::HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar,
+                 HttpConnectionPool* pool, std::chrono::milliseconds limit, Done done)
+    : HttpGet(jar, pool) {
+    get(url, std::move(headers), limit, std::move(done));
+}
+
+void HttpGet::get(const QUrl& url, QByteArray headers, std::chrono::milliseconds limit,
+                  Done done) {
+    abort();
+    ++generation_;
+    headers_ = std::move(headers);
+    done_ = std::move(done);
+    deadline_ = QDeadlineTimer(limit, Qt::PreciseTimer);
+    limit_ = limit;
+    redirects_ = 0;
+    reused_ = false;
+    retriedOnce_ = false;
     timer_.start(limit);
     start(url);
+}
+
+void HttpGet::abort() {
+    if (!done_) {
+        return;
+    }
+    done_ = nullptr;
+    stage_ = Stage::Done;
+    timer_.stop();
+    closeSocket();
+}
+
+void HttpGet::later(std::function<void()> f) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = generation_, f = std::move(f)] {
+            if (done_ && generation == generation_) {
+                f();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpGet::write(const QByteArray& request) {
+    qint64 sent = 0;
+    const qintptr fd = socket_->socketDescriptor();
+    // Straight to the socket when Qt holds nothing back for it and no encryption is between.
+    bool plain = true;
+#if QT_CONFIG(ssl)
+    plain = qobject_cast<QSslSocket*>(socket_.get()) == nullptr;
+#endif
+    if (plain && fd >= 0 && socket_->bytesToWrite() == 0) {
+        const ssize_t n = ::send(static_cast<int>(fd), request.constData(),
+                                 static_cast<std::size_t>(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = n > 0 ? n : 0;
+    }
+    if (sent < request.size()) {
+        // What the socket did not take (or an error, which the socket reports in turn).
+        socket_->write(request.constData() + sent, request.size() - sent);
+    }
 }
 
 HttpGet::~HttpGet() {
@@ -68,8 +125,7 @@ void HttpGet::start(const QUrl& url, bool fromPool) {
     const QString scheme = url.scheme().toLower();
     const bool secure = scheme == QLatin1String("https");
     if (!url.isValid() || url.host().isEmpty() || !(secure || scheme == QLatin1String("http"))) {
-        QMetaObject::invokeMethod(
-            this, [this] { finish("not an http URL"); }, Qt::QueuedConnection);
+        later([this] { finish("not an http URL"); });
         return;
     }
     if (pool_ != nullptr) {
@@ -94,8 +150,7 @@ void HttpGet::start(const QUrl& url, bool fromPool) {
 #endif
     {
         if (secure) {
-            QMetaObject::invokeMethod(
-                this, [this] { finish("https is not available"); }, Qt::QueuedConnection);
+            later([this] { finish("https is not available"); });
             return;
         }
         socket_ = std::make_unique<QTcpSocket>();
@@ -127,8 +182,7 @@ bool HttpGet::retried() {
     retriedOnce_ = true;
     reused_ = false;
     closeSocket();
-    QMetaObject::invokeMethod(
-        this, [this] { start(url_, false); }, Qt::QueuedConnection);
+    later([this] { start(url_, false); });
     return true;
 }
 
@@ -157,7 +211,7 @@ void HttpGet::sendRequest() {
         request += "\r\n";
     }
     request += pool_ != nullptr ? "\r\n" : "Connection: close\r\n\r\n";
-    socket_->write(request);
+    write(request);
 }
 
 void HttpGet::onReadyRead() {
@@ -387,7 +441,11 @@ void HttpGet::onDisconnected() {
         return;
     }
     keepAlive_ = false;
+    const quint64 generation = generation_;
     onReadyRead(); // what came with the close
+    if (generation != generation_) {
+        return; // it ended the GET, and its owner started the next
+    }
     if (stage_ == Stage::UntilClose) {
         finish({});
     } else if (stage_ != Stage::Done) {

@@ -48,12 +48,22 @@ public:
     };
     using Done = std::function<void(const Response&)>;
 
-    // Starts at once. done is called exactly once, later on the event loop, unless this
-    // object is deleted first (then never). headers are "Name: value" lines, each closed by
-    // CRLF. pool may be null (no connection kept); it must outlive this object.
+    // An idle GET, for get() to start again and again (one at a time). pool may be null (no
+    // connection kept); jar and pool must outlive this object.
+    HttpGet(QNetworkCookieJar& jar, HttpConnectionPool* pool);
+    // The same, started at once with get().
     HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar, HttpConnectionPool* pool,
             std::chrono::milliseconds limit, Done done);
     ~HttpGet() override;
+
+    // Starts a GET; one still running is abandoned first (as by abort()). done is called
+    // exactly once, later on the event loop, unless abort(), another get() or the deletion
+    // of this object comes first (then never). It may call get() again. headers are
+    // "Name: value" lines, each closed by CRLF.
+    void get(const QUrl& url, QByteArray headers, std::chrono::milliseconds limit, Done done);
+    // Ends the GET in progress, if any, without an answer; its connection is closed.
+    void abort();
+    bool running() const { return static_cast<bool>(done_); }
 
     // Whether the connection of the answer came from the pool (for tests and checks).
     bool reusedConnection() const { return reused_; }
@@ -63,6 +73,11 @@ private:
     enum class Chunk { Size, Data, DataEnd, Trailer };
 
     void start(const QUrl& url, bool fromPool = true);
+    // Runs f later on the event loop, unless this GET has ended or another began meanwhile.
+    void later(std::function<void()> f);
+    // Writes the request; on a plain connection straight to its socket, so that no write
+    // notifier is switched on and off for it.
+    void write(const QByteArray& request);
     void watch();
     void sendRequest();
     // The server closed or broke a connection from the pool before answering: true when the
@@ -88,6 +103,7 @@ private:
     QUrl url_;
     std::unique_ptr<QTcpSocket> socket_;
     int redirects_ = 0;
+    quint64 generation_ = 0; // of the GET in progress
     bool reused_ = false; // the connection came from the pool
     bool retriedOnce_ = false;
     bool answerBegan_ = false; // a byte of the answer came on this connection

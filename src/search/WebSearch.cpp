@@ -13,22 +13,13 @@ namespace {
 
 constexpr int DefaultLimitSeconds = 8;
 
-void dropLater(HttpGet* get) {
-    if (get != nullptr) {
-        get->deleteLater();
-    }
-}
-
 } // namespace
 
 WebSearch::WebSearch(const Settings& settings, QObject* parent)
     : QObject(parent), settings_(settings) {}
 
 WebSearch::~WebSearch() {
-    for (auto& [slot, s] : slots_) {
-        delete s.get; // closes its connection; its answer never comes
-    }
-    slots_.clear();
+    slots_.clear(); // each GET closes its connection; its answer never comes
 }
 
 void WebSearch::Forget(int slot) {
@@ -37,11 +28,9 @@ void WebSearch::Forget(int slot) {
         return;
     }
     it->second.newest.reset();
-    if (it->second.get == nullptr) {
-        slots_.erase(it);
-        return;
+    if (it->second.inFlight()) {
+        superseded(slot, it->second);
     }
-    superseded(slot, it->second);
 }
 
 void WebSearch::Search(int slot, const std::string& code, Answered answered) {
@@ -49,36 +38,17 @@ void WebSearch::Search(int slot, const std::string& code, Answered answered) {
     const std::chrono::milliseconds limit =
         std::chrono::seconds(search::LimitSeconds(settings_.TempoLimite, DefaultLimitSeconds));
     Slot& s = slots_[slot];
-    s.newest =
-        Code{++lastNumber_, code, std::move(answered), QDeadlineTimer(limit, Qt::PreciseTimer)};
-    if (s.get != nullptr) {
+    s.newest = Code{++lastNumber_, code, std::move(answered), QDeadlineTimer(limit, Qt::PreciseTimer)};
+    if (s.inFlight()) {
         superseded(slot, s); // the newest code waits for the request in flight
         return;
     }
-    // The request starts on the next turn of the event loop: of a terminal's codes that
-    // arrive in one read, each superseding the one before, only the last costs a request.
-    scheduleStart();
-}
-
-void WebSearch::scheduleStart() {
-    if (!startScheduled_) {
-        startScheduled_ = true;
-        QMetaObject::invokeMethod(this, &WebSearch::startWaiting, Qt::QueuedConnection);
-    }
-}
-
-void WebSearch::startWaiting() {
-    startScheduled_ = false;
-    for (auto& [slot, s] : slots_) {
-        if (s.get == nullptr && s.newest) {
-            start(slot, s);
-        }
-    }
+    start(slot, s);
 }
 
 QUrl WebSearch::requestUrl(const std::string& code) {
-    const std::string url =
-        search::web_page::RequestUrl(settings_.URL, settings_.Arquivo, settings_.Recurso, code);
+    const std::string url = search::web_page::RequestUrl(settings_.URL, settings_.Arquivo,
+                                                         settings_.Recurso, code);
     return QUrl(win1252::toUnicode(url), QUrl::TolerantMode);
 }
 
@@ -89,12 +59,14 @@ void WebSearch::start(int slot, Slot& s) {
     s.getNumber = code.number;
     s.graceArmed = false;
     ++requestsStarted_;
-    s.get = new HttpGet(
-        requestUrl(code.code), Headers, cookies_, &pool_,
-        std::chrono::ceil<std::chrono::milliseconds>(code.deadline.remainingTimeAsDuration()),
-        [this, slot, number = code.number](const HttpGet::Response& response) {
-            requestEnded(slot, number, response);
-        });
+    if (!s.get) {
+        s.get = std::make_unique<HttpGet>(cookies_, &pool_);
+    }
+    s.get->get(requestUrl(code.code), Headers,
+               std::chrono::ceil<std::chrono::milliseconds>(code.deadline.remainingTimeAsDuration()),
+               [this, slot, number = code.number](const HttpGet::Response& response) {
+                   requestEnded(slot, number, response);
+               });
 }
 
 void WebSearch::superseded(int slot, Slot& s) {
@@ -104,45 +76,32 @@ void WebSearch::superseded(int slot, Slot& s) {
     s.graceArmed = true;
     QTimer::singleShot(SupersededGraceMs, this, [this, slot, number = s.getNumber] {
         const auto it = slots_.find(slot);
-        if (it == slots_.end() || it->second.get == nullptr || it->second.getNumber != number) {
+        if (it == slots_.end() || !it->second.inFlight() || it->second.getNumber != number) {
             return; // ended meanwhile
         }
         Slot& s = it->second;
-        if (s.newest && s.newest->number == number) {
-            s.graceArmed = false; // its own code is back in charge (cannot happen today)
-            return;
+        // Closes its connection at once; its answer never comes.
+        s.get->abort();
+        if (s.newest) {
+            start(slot, s);
         }
-        // Deleting it closes its connection at once; its answer never comes.
-        delete s.get;
-        s.get = nullptr;
-        if (!s.newest) {
-            slots_.erase(it);
-            return;
-        }
-        start(slot, s);
     });
 }
 
 void WebSearch::requestEnded(int slot, quint64 number, const HttpGet::Response& response) {
     const auto it = slots_.find(slot);
-    if (it == slots_.end() || it->second.get == nullptr || it->second.getNumber != number) {
+    if (it == slots_.end() || it->second.getNumber != number) {
         return;
     }
     Slot& s = it->second;
-    dropLater(s.get);
-    s.get = nullptr;
     if (s.newest && s.newest->number == number) {
         const Code done = std::move(*s.newest);
-        slots_.erase(it);
+        s.newest.reset();
         done.answered(resultOf(response, done.code, settings_.Moeda).answer);
-        return;
+    } else if (s.newest) {
+        // A newer code waited for this request, whose answer is of no use now.
+        start(slot, s);
     }
-    if (!s.newest) {
-        slots_.erase(it); // forgotten
-        return;
-    }
-    // A newer code waited for this request, whose answer is of no use now.
-    start(slot, s);
 }
 
 WebSearch::Result WebSearch::resultOf(const HttpGet::Response& response, const std::string& code,

@@ -72,13 +72,15 @@ private:
     };
     struct Slot {
         std::optional<Code> newest; // not answered yet: waits, or its request is in flight
-        HttpGet* get = nullptr;     // the request in flight; deleted later, as its signal may run
-        quint64 getNumber = 0;      // the code it asks for
-        bool graceArmed = false;    // the abort of a superseded get is on its way
+        // The slot's GET, made for its first code and started again for each next one (a
+        // slot is a terminal's, or the lookup's: a few dozen at most). Never deleted while
+        // its answer is handled, as its signal is still running then.
+        std::unique_ptr<HttpGet> get;
+        quint64 getNumber = 0;   // the code the running GET asks for
+        bool graceArmed = false; // the abort of a superseded GET is on its way
+        bool inFlight() const { return get && get->running(); }
     };
 
-    void scheduleStart();
-    void startWaiting();
     void start(int slot, Slot& s);
     void requestEnded(int slot, quint64 number, const HttpGet::Response& response);
     // A newer code or a Forget came while slot's request is in flight.
@@ -91,5 +93,4 @@ private:
     std::unordered_map<int, Slot> slots_;
     quint64 lastNumber_ = 0;
     quint64 requestsStarted_ = 0;
-    bool startScheduled_ = false;
 };
