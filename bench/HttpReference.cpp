@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     const std::string host = "Host: " + options.host + ":" + std::to_string(options.port) + "\r\n";
     const auto request = [&](std::size_t code) {
         return "GET " + options.path + codes[code % codes.size()] + " HTTP/1.1\r\n" + host +
-               "Accept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
+               "Accept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy "
+               "Library)\r\n\r\n";
     };
 
     std::vector<Connection> connections(static_cast<std::size_t>(options.connections));

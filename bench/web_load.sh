@@ -145,7 +145,7 @@ run_reference() {
     sed 's/^/   /' "$out"
     awk -v name="$name" '/per request/ {
             rate = $4; sub(/\(/, "", rate)
-            printf "%s reference %d %s - - -\n", name, rate, $9 >> "'"$results"'"
+            printf "%s reference %d %s - - -\n", name, rate, $8 >> "'"$results"'"
         }' "$out"
 }
 

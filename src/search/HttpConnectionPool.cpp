@@ -70,8 +70,9 @@ void HttpConnectionPool::put(const QString& key, std::unique_ptr<QTcpSocket> soc
 }
 
 void HttpConnectionPool::drop(QTcpSocket* socket) {
-    const auto it = std::find_if(idle_.begin(), idle_.end(),
-                                 [socket](const Idle& idle) { return idle.socket.get() == socket; });
+    const auto it = std::find_if(idle_.begin(), idle_.end(), [socket](const Idle& idle) {
+        return idle.socket.get() == socket;
+    });
     if (it == idle_.end()) {
         return;
     }

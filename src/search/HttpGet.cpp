@@ -1,9 +1,9 @@
 #include "search/HttpGet.h"
 
+#include "search/BoundedCookieJar.h"
 #include "search/HttpConnectionPool.h"
 
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QTcpSocket>
 #include <sys/socket.h>
 #if QT_CONFIG(ssl)
@@ -35,21 +35,20 @@ bool namesToken(const QByteArray& value, const char* token) {
 
 } // namespace
 
-HttpGet::HttpGet(QNetworkCookieJar& jar, HttpConnectionPool* pool) : jar_(jar), pool_(pool) {
+HttpGet::HttpGet(BoundedCookieJar& jar, HttpConnectionPool* pool) : jar_(jar), pool_(pool) {
     timer_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the limit must not.
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &HttpGet::onLimit);
 }
 
-HttpGet::HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar,
+HttpGet::HttpGet(const QUrl& url, QByteArray headers, BoundedCookieJar& jar,
                  HttpConnectionPool* pool, std::chrono::milliseconds limit, Done done)
     : HttpGet(jar, pool) {
     get(url, std::move(headers), limit, std::move(done));
 }
 
-void HttpGet::get(const QUrl& url, QByteArray headers, std::chrono::milliseconds limit,
-                  Done done) {
+void HttpGet::get(const QUrl& url, QByteArray headers, std::chrono::milliseconds limit, Done done) {
     abort();
     ++generation_;
     headers_ = std::move(headers);
@@ -93,8 +92,9 @@ void HttpGet::write(const QByteArray& request) {
     plain = qobject_cast<QSslSocket*>(socket_.get()) == nullptr;
 #endif
     if (plain && fd >= 0 && socket_->bytesToWrite() == 0) {
-        const ssize_t n = ::send(static_cast<int>(fd), request.constData(),
-                                 static_cast<std::size_t>(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(static_cast<int>(fd), request.constData(),
+                   static_cast<std::size_t>(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         sent = n > 0 ? n : 0;
     }
     if (sent < request.size()) {
@@ -202,7 +202,9 @@ void HttpGet::sendRequest() {
     QByteArray request;
     request.reserve(target.size() + host.size() + headers_.size() + 64);
     request += "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers_;
-    const QList<QNetworkCookie> cookies = jar_.cookiesForUrl(url_);
+    // An empty jar (the common case) is not searched.
+    const QList<QNetworkCookie> cookies =
+        jar_.empty() ? QList<QNetworkCookie>() : jar_.cookiesForUrl(url_);
     if (!cookies.isEmpty()) {
         request += "Cookie: ";
         for (qsizetype i = 0; i < cookies.size(); ++i) {
@@ -483,7 +485,10 @@ void HttpGet::finish(std::string failure) {
     }
     const Done done = std::move(done_);
     done_ = nullptr;
-    done(response_); // last: the owner may delete this object later
+    // Last, and from a copy: the owner may start the next GET from done, or delete this
+    // object later.
+    const Response response = std::move(response_);
+    done(response);
 }
 
 void HttpGet::closeSocket() {

@@ -12,7 +12,7 @@
 #include <string>
 
 class HttpConnectionPool;
-class QNetworkCookieJar;
+class BoundedCookieJar;
 class QTcpSocket;
 
 // One HTTP/1.1 GET on the event loop, bounded in time and bytes whatever the server sends:
@@ -50,9 +50,9 @@ public:
 
     // An idle GET, for get() to start again and again (one at a time). pool may be null (no
     // connection kept); jar and pool must outlive this object.
-    HttpGet(QNetworkCookieJar& jar, HttpConnectionPool* pool);
+    HttpGet(BoundedCookieJar& jar, HttpConnectionPool* pool);
     // The same, started at once with get().
-    HttpGet(const QUrl& url, QByteArray headers, QNetworkCookieJar& jar, HttpConnectionPool* pool,
+    HttpGet(const QUrl& url, QByteArray headers, BoundedCookieJar& jar, HttpConnectionPool* pool,
             std::chrono::milliseconds limit, Done done);
     ~HttpGet() override;
 
@@ -93,7 +93,7 @@ private:
     void closeSocket();
 
     QByteArray headers_;
-    QNetworkCookieJar& jar_;
+    BoundedCookieJar& jar_;
     HttpConnectionPool* pool_;
     QString poolKey_;
     Done done_;
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<QTcpSocket> socket_;
     int redirects_ = 0;
     quint64 generation_ = 0; // of the GET in progress
-    bool reused_ = false; // the connection came from the pool
+    bool reused_ = false;    // the connection came from the pool
     bool retriedOnce_ = false;
     bool answerBegan_ = false; // a byte of the answer came on this connection
     bool keepAlive_ = false;   // the answer allows the connection to be kept

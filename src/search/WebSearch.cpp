@@ -38,7 +38,8 @@ void WebSearch::Search(int slot, const std::string& code, Answered answered) {
     const std::chrono::milliseconds limit =
         std::chrono::seconds(search::LimitSeconds(settings_.TempoLimite, DefaultLimitSeconds));
     Slot& s = slots_[slot];
-    s.newest = Code{++lastNumber_, code, std::move(answered), QDeadlineTimer(limit, Qt::PreciseTimer)};
+    s.newest =
+        Code{++lastNumber_, code, std::move(answered), QDeadlineTimer(limit, Qt::PreciseTimer)};
     if (s.inFlight()) {
         superseded(slot, s); // the newest code waits for the request in flight
         return;
@@ -47,8 +48,8 @@ void WebSearch::Search(int slot, const std::string& code, Answered answered) {
 }
 
 QUrl WebSearch::requestUrl(const std::string& code) {
-    const std::string url = search::web_page::RequestUrl(settings_.URL, settings_.Arquivo,
-                                                         settings_.Recurso, code);
+    const std::string url =
+        search::web_page::RequestUrl(settings_.URL, settings_.Arquivo, settings_.Recurso, code);
     return QUrl(win1252::toUnicode(url), QUrl::TolerantMode);
 }
 
@@ -57,35 +58,42 @@ void WebSearch::start(int slot, Slot& s) {
         "Accept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
     const Code& code = *s.newest;
     s.getNumber = code.number;
-    s.graceArmed = false;
+    if (s.grace) {
+        s.grace->stop(); // a moment for this request only once it is superseded
+    }
     ++requestsStarted_;
     if (!s.get) {
         s.get = std::make_unique<HttpGet>(cookies_, &pool_);
     }
-    s.get->get(requestUrl(code.code), Headers,
-               std::chrono::ceil<std::chrono::milliseconds>(code.deadline.remainingTimeAsDuration()),
-               [this, slot, number = code.number](const HttpGet::Response& response) {
-                   requestEnded(slot, number, response);
-               });
+    s.get->get(
+        requestUrl(code.code), Headers,
+        std::chrono::ceil<std::chrono::milliseconds>(code.deadline.remainingTimeAsDuration()),
+        [this, slot, number = code.number](const HttpGet::Response& response) {
+            requestEnded(slot, number, response);
+        });
 }
 
 void WebSearch::superseded(int slot, Slot& s) {
-    if (s.graceArmed) {
-        return; // one timer per request in flight, however many codes come
+    if (!s.grace) {
+        s.grace = std::make_unique<QTimer>();
+        s.grace->setSingleShot(true);
+        connect(s.grace.get(), &QTimer::timeout, this, [this, slot] { graceOver(slot); });
     }
-    s.graceArmed = true;
-    QTimer::singleShot(SupersededGraceMs, this, [this, slot, number = s.getNumber] {
-        const auto it = slots_.find(slot);
-        if (it == slots_.end() || !it->second.inFlight() || it->second.getNumber != number) {
-            return; // ended meanwhile
-        }
-        Slot& s = it->second;
-        // Closes its connection at once; its answer never comes.
-        s.get->abort();
-        if (s.newest) {
-            start(slot, s);
-        }
-    });
+    if (!s.grace->isActive()) {
+        s.grace->start(SupersededGraceMs); // from the first code that came meanwhile
+    }
+}
+
+void WebSearch::graceOver(int slot) {
+    Slot& s = slots_[slot];
+    if (!s.inFlight() || (s.newest && s.newest->number == s.getNumber)) {
+        return;
+    }
+    // Closes its connection at once; its answer never comes.
+    s.get->abort();
+    if (s.newest) {
+        start(slot, s);
+    }
 }
 
 void WebSearch::requestEnded(int slot, quint64 number, const HttpGet::Response& response) {

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -76,8 +77,9 @@ private:
         // slot is a terminal's, or the lookup's: a few dozen at most). Never deleted while
         // its answer is handled, as its signal is still running then.
         std::unique_ptr<HttpGet> get;
-        quint64 getNumber = 0;   // the code the running GET asks for
-        bool graceArmed = false; // the abort of a superseded GET is on its way
+        quint64 getNumber = 0; // the code the running GET asks for
+        // Runs while a superseded GET is given its moment: one timer per slot, made once.
+        std::unique_ptr<QTimer> grace;
         bool inFlight() const { return get && get->running(); }
     };
 
@@ -85,6 +87,8 @@ private:
     void requestEnded(int slot, quint64 number, const HttpGet::Response& response);
     // A newer code or a Forget came while slot's request is in flight.
     void superseded(int slot, Slot& s);
+    // SupersededGraceMs after it: the superseded request, if it still runs, is cut off.
+    void graceOver(int slot);
     QUrl requestUrl(const std::string& code);
 
     const Settings& settings_;

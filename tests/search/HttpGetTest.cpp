@@ -52,7 +52,8 @@ struct KeepAlive : ::testing::Test {
 // it and no word of closing.
 TEST_F(KeepAlive, OnlyACleanAnswerLeavesItsConnectionForTheNext) {
     const QByteArray endlessHead =
-        "HTTP/1.1 200 OK\r\n" + QByteArray(70 * 1024 / 20, 'x').replace("x", "X-A: aaaaaaaaaaaa\r\n");
+        "HTTP/1.1 200 OK\r\n" +
+        QByteArray(70 * 1024 / 20, 'x').replace("x", "X-A: aaaaaaaaaaaa\r\n");
     struct Case {
         const char* name;
         HttpTestServer::Reply second;
@@ -85,8 +86,10 @@ TEST_F(KeepAlive, OnlyACleanAnswerLeavesItsConnectionForTheNext) {
          false},
         {"ErrorStatus", HttpTestServer::KeptPage("WResp02(A)", "404 Not Found"), false, false},
         {"HeadersPastTheBound", {endlessHead, false}, false, false},
-        {"BodyPastTheBound", {"HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n", false},
-         false, false},
+        {"BodyPastTheBound",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n", false},
+         false,
+         false},
         {"TimedOut", HttpTestServer::Hang(), false, false},
     };
     for (const Case& c : cases) {
