@@ -51,7 +51,7 @@ seq 7891000100001 7891000100100 >"$work/codes.txt"
 results=$work/results.txt # CASE WHO ANSWERS_PER_S US_PER_ANSWER P50 P99 PEAK_MB
 
 # measured CMD...: runs CMD under the lock, with a sampler of the CPU of $server (plinvard
-# runs) from 3 s on for $measured s, written to $sample as "SPAN TICKS"; with $perf_out set,
+# runs) from 3 s on for $measured s, written to $sample as "SPAN TICKS FROM TO"; with $perf_out set,
 # perf records $server over the same seconds.
 measured() {
     exec 9>>"$lock"
@@ -66,7 +66,7 @@ measured() {
             a=$(cpu_ticks "$server"); t0=$(date +%s.%N)
             sleep "$measured"
             b=$(cpu_ticks "$server"); t1=$(date +%s.%N)
-            awk -v t0="$t0" -v t1="$t1" -v ticks=$((b - a)) 'BEGIN { print t1 - t0, ticks }' >"$sample"
+            awk -v t0="$t0" -v t1="$t1" -v ticks=$((b - a)) 'BEGIN { print t1 - t0, ticks, t0, t1 }' >"$sample"
             wait
         ) 9>&- &
         local sampler=$!
@@ -118,6 +118,10 @@ run_plinvard() {
     if grep -qi "fail" "$run/plinvard.log"; then
         echo "   plinvard log mentions failures:"; grep -i "fail" "$run/plinvard.log" | head -3 | sed 's/^/     /'
     fi
+    # The web server's own count: what the terminals (and a flood) cost it.
+    awk -v from="$(cut -d' ' -f3 "$sample")" -v to="$(cut -d' ' -f4 "$sample")" '
+        $1 >= from + 1 && $1 <= to { n++; sum += $2 }
+        END { if (n) printf "   web server: %.0f requests/s over %d s\n", sum / n, n }' "$dir/stats.txt"
     local peak
     peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$server/status")
     kill "$server" 2>/dev/null || true
