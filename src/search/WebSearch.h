@@ -56,7 +56,6 @@ public:
     void Forget(int slot);
 
     const BoundedCookieJar& cookies() const { return cookies_; }
-    const HttpConnectionPool& connections() const { return pool_; }
     // Requests started (for tests and checks).
     quint64 requestsStarted() const { return requestsStarted_; }
 
