@@ -52,7 +52,6 @@ std::unique_ptr<QTcpSocket> HttpConnectionPool::take(const QString& key) {
 }
 
 void HttpConnectionPool::put(const QString& key, std::unique_ptr<QTcpSocket> socket) {
-    socket->disconnect();
     QTcpSocket* raw = socket.get();
     // Idle, a connection has nothing to say: a byte or the server's close ends it.
     connect(raw, &QTcpSocket::readyRead, this, [this, raw] { drop(raw); });

@@ -30,7 +30,8 @@ public:
 
     // An open idle connection to key, now the caller's; nullptr when there is none.
     std::unique_ptr<QTcpSocket> take(const QString& key);
-    // Keeps socket (connected, nothing unread) for the next GET to key.
+    // Keeps socket (connected, nothing unread, no longer connected to the caller's slots)
+    // for the next GET to key.
     void put(const QString& key, std::unique_ptr<QTcpSocket> socket);
 
     int idle() const { return static_cast<int>(idle_.size()); }
