@@ -39,13 +39,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
-}
-
 seq 7891000100001 7891000100100 >"$work/codes.txt"
 summary=()
 for mode in "${modes[@]}"; do
@@ -54,17 +47,7 @@ for mode in "${modes[@]}"; do
     cp "$build/bin/plinvard" "$dir/"
     hostile_option=(--hostile "$mode")
     [[ $mode != flood ]] || hostile_option=()
-    python3 "$here/web_server.py" --port 0 --delay-ms 20 "${hostile_option[@]}" \
-        >"$dir/web.port" 2>"$dir/web.err" &
-    web=$!
-    pids+=("$web")
-    webport=
-    for _ in $(seq 50); do
-        webport=$(head -n1 "$dir/web.port" 2>/dev/null || true)
-        [[ -n $webport ]] && break
-        sleep 0.1
-    done
-    [[ -n $webport ]] || { echo "$mode: web server did not start" >&2; exit 1; }
+    start_web_server "$mode" "$dir" 20 "${hostile_option[@]}"
     port=$(free_port)
     printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=2\r\nURL=http://127.0.0.1:%s/\r\nArquivo=consulta.php\r\nRecurso=?codigo=\r\nTempoLimite=8\r\n[Registro]\r\nAtivo=0\r\n' \
         "$port" "$webport" >"$dir/Configuracao.ini"

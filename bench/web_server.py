@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""Product page server for the web search benchmark: every GET sleeps --delay-ms, then
-answers a found page for its code. Threaded, so requests wait side by side.
+"""Product page server for the web search benchmark: every GET waits --delay-ms, then
+answers a found page for its code. Connections are kept alive (HTTP/1.1) unless the client
+asks for "Connection: close". One thread runs every connection (asyncio): requests wait side
+by side, and with no delay a page goes out as soon as its request is read, with no thread
+switch (a thread per connection under the interpreter's lock answered about 4,000 pages a
+second; this serves several times that). The hostile modes run a thread per connection.
 
     python3 bench/web_server.py --port 0 [--delay-ms 20] [--stats FILE]   # prints the chosen port
 
@@ -15,8 +19,9 @@ With --hostile MODE the server misbehaves, for the code 999 only (other codes ge
   cookies          every answer (every code) sets a new 4 KB cookie
 """
 import argparse
+import asyncio
 import http.server
-import sys
+import socket
 import threading
 import time
 
@@ -105,6 +110,63 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def page(code):
+    body = ("WResp02(PRODUTO %s)WResp03(1990)WResp04(OFERTA)" % code).encode("cp1252")
+    return (b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n"
+            % len(body)) + body
+
+
+class Pages(asyncio.Protocol):
+    """One connection: each request head read is answered with its code's page, in order."""
+    delay = 0.0
+
+    def connection_made(self, transport):
+        self.transport = transport
+        self.buffer = b""
+        self.closing = False
+        sock = transport.get_extra_info("socket")
+        if sock is not None:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    def data_received(self, data):
+        self.buffer += data
+        while not self.closing:
+            end = self.buffer.find(b"\r\n\r\n")
+            if end < 0:
+                break
+            head, self.buffer = self.buffer[:end], self.buffer[end + 4:]
+            first, _, rest = head.partition(b"\r\n")
+            parts = first.split(b" ")
+            path = parts[1].decode("latin-1") if len(parts) > 1 else "/"
+            close = parts[-1] != b"HTTP/1.1" or b"connection: close" in rest.lower()
+            self.closing = close
+            answer = page(path.rsplit("=", 1)[-1])
+            if self.delay > 0:
+                asyncio.get_running_loop().call_later(self.delay, self.send, answer, close)
+            else:
+                self.send(answer, close)
+
+    def send(self, answer, close):
+        global answered
+        if self.transport.is_closing():
+            return
+        self.transport.write(answer)
+        with answered_lock:
+            answered += 1
+        if close:
+            self.transport.close()
+
+
+def serve_pages(port, delay, announce):
+    async def run():
+        Pages.delay = delay
+        server = await asyncio.get_running_loop().create_server(
+            Pages, "127.0.0.1", port, backlog=128)
+        announce(server.sockets[0].getsockname()[1])
+        await server.serve_forever()
+    asyncio.run(run())
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
@@ -118,16 +180,22 @@ def main():
     Handler.hostile = options.hostile
     Handler.body_mb = options.body_mb
 
+    def announce(port):
+        print(port, flush=True)
+        if options.stats:
+            threading.Thread(target=write_stats, args=(options.stats,), daemon=True).start()
+
+    if options.hostile is None:
+        serve_pages(options.port, options.delay_ms / 1000.0, announce)
+        return
+
     class Server(http.server.ThreadingHTTPServer):
         # The default listen backlog of 5 drops connections when many open at once.
         request_queue_size = 128
 
     server = Server(("127.0.0.1", options.port), Handler)
     server.daemon_threads = True
-    print(server.server_address[1], flush=True)
-    sys.stdout.flush()
-    if options.stats:
-        threading.Thread(target=write_stats, args=(options.stats,), daemon=True).start()
+    announce(server.server_address[1])
     server.serve_forever()
 
 

@@ -22,6 +22,7 @@ public:
 
     // The jar's cookies, oldest first (for tests and checks).
     QList<QNetworkCookie> cookies() const { return allCookies(); }
+    bool empty() const { return allCookies().isEmpty(); }
 
 protected:
     bool insertCookie(const QNetworkCookie& cookie) override;

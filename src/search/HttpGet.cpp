@@ -1,8 +1,11 @@
 #include "search/HttpGet.h"
 
+#include "search/BoundedCookieJar.h"
+#include "search/HttpConnectionPool.h"
+
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QTcpSocket>
+#include <sys/socket.h>
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
@@ -20,18 +23,84 @@ std::string milliseconds(std::chrono::milliseconds ms) {
     return std::to_string(ms.count()) + " ms";
 }
 
+// Whether the comma-separated tokens of a Connection header name token (any letter case).
+bool namesToken(const QByteArray& value, const char* token) {
+    for (const QByteArray& part : value.split(',')) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-HttpGet::HttpGet(const QUrl& url, QList<QByteArray> headers, QNetworkCookieJar& jar,
-                 std::chrono::milliseconds limit, Done done)
-    : headers_(std::move(headers)), jar_(jar), done_(std::move(done)),
-      deadline_(limit, Qt::PreciseTimer), limit_(limit) {
+HttpGet::HttpGet(BoundedCookieJar& jar, HttpConnectionPool* pool) : jar_(jar), pool_(pool) {
     timer_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the limit must not.
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &HttpGet::onLimit);
+}
+
+HttpGet::HttpGet(const QUrl& url, QByteArray headers, BoundedCookieJar& jar,
+                 HttpConnectionPool* pool, std::chrono::milliseconds limit, Done done)
+    : HttpGet(jar, pool) {
+    get(url, std::move(headers), limit, std::move(done));
+}
+
+void HttpGet::get(const QUrl& url, QByteArray headers, std::chrono::milliseconds limit, Done done) {
+    abort();
+    ++generation_;
+    headers_ = std::move(headers);
+    done_ = std::move(done);
+    deadline_ = QDeadlineTimer(limit, Qt::PreciseTimer);
+    limit_ = limit;
+    redirects_ = 0;
+    reused_ = false;
+    retriedOnce_ = false;
     timer_.start(limit);
     start(url);
+}
+
+void HttpGet::abort() {
+    if (!done_) {
+        return;
+    }
+    done_ = nullptr;
+    stage_ = Stage::Done;
+    timer_.stop();
+    closeSocket();
+}
+
+void HttpGet::later(std::function<void()> f) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = generation_, f = std::move(f)] {
+            if (done_ && generation == generation_) {
+                f();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpGet::write(const QByteArray& request) {
+    qint64 sent = 0;
+    const qintptr fd = socket_->socketDescriptor();
+    // Straight to the socket when Qt holds nothing back for it and no encryption is between.
+    bool plain = true;
+#if QT_CONFIG(ssl)
+    plain = qobject_cast<QSslSocket*>(socket_.get()) == nullptr;
+#endif
+    if (plain && fd >= 0 && socket_->bytesToWrite() == 0) {
+        const ssize_t n =
+            ::send(static_cast<int>(fd), request.constData(),
+                   static_cast<std::size_t>(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = n > 0 ? n : 0;
+    }
+    if (sent < request.size()) {
+        // What the socket did not take (or an error, which the socket reports in turn).
+        socket_->write(request.constData() + sent, request.size() - sent);
+    }
 }
 
 HttpGet::~HttpGet() {
@@ -44,51 +113,80 @@ HttpGet::~HttpGet() {
     }
 }
 
-void HttpGet::start(const QUrl& url) {
+void HttpGet::start(const QUrl& url, bool fromPool) {
     url_ = url;
     stage_ = Stage::Head;
     buffer_.clear();
     headScanned_ = 0;
     headBytes_ = 0;
     response_ = {};
+    answerBegan_ = false;
+    keepAlive_ = false;
     const QString scheme = url.scheme().toLower();
     const bool secure = scheme == QLatin1String("https");
     if (!url.isValid() || url.host().isEmpty() || !(secure || scheme == QLatin1String("http"))) {
-        QMetaObject::invokeMethod(
-            this, [this] { finish("not an http URL"); }, Qt::QueuedConnection);
+        later([this] { finish("not an http URL"); });
         return;
+    }
+    if (pool_ != nullptr) {
+        poolKey_ = HttpConnectionPool::keyOf(scheme, url.host(), url.port(secure ? 443 : 80));
+    }
+    if (pool_ != nullptr && fromPool) {
+        socket_ = pool_->take(poolKey_);
+        reused_ = socket_ != nullptr;
+        if (reused_) {
+            watch();
+            sendRequest();
+            return;
+        }
     }
 #if QT_CONFIG(ssl)
     if (secure) {
         auto* tls = new QSslSocket;
         socket_.reset(tls);
-        connect(tls, &QSslSocket::encrypted, this, &HttpGet::onConnected);
+        connect(tls, &QSslSocket::encrypted, this, &HttpGet::sendRequest);
         tls->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
     } else
 #endif
     {
         if (secure) {
-            QMetaObject::invokeMethod(
-                this, [this] { finish("https is not available"); }, Qt::QueuedConnection);
+            later([this] { finish("https is not available"); });
             return;
         }
         socket_ = std::make_unique<QTcpSocket>();
-        connect(socket_.get(), &QTcpSocket::connected, this, &HttpGet::onConnected);
+        connect(socket_.get(), &QTcpSocket::connected, this, &HttpGet::sendRequest);
         socket_->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
     }
     // Qt's own buffer of the socket stays small: every readyRead takes it all.
     socket_->setReadBufferSize(MaxHeadBytes);
+    watch();
+}
+
+void HttpGet::watch() {
     connect(socket_.get(), &QTcpSocket::readyRead, this, &HttpGet::onReadyRead);
     connect(socket_.get(), &QTcpSocket::disconnected, this, &HttpGet::onDisconnected);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) {
-                if (error != QAbstractSocket::RemoteHostClosedError) {
+                if (error != QAbstractSocket::RemoteHostClosedError && !retried()) {
                     finish(socket_->errorString().toStdString());
                 }
             });
 }
 
-void HttpGet::onConnected() {
+bool HttpGet::retried() {
+    if (!reused_ || retriedOnce_ || answerBegan_ || stage_ == Stage::Done ||
+        (socket_ && socket_->bytesAvailable() > 0)) {
+        return false;
+    }
+    // What the server said was never seen: the same request on a connection of its own.
+    retriedOnce_ = true;
+    reused_ = false;
+    closeSocket();
+    later([this] { start(url_, false); });
+    return true;
+}
+
+void HttpGet::sendRequest() {
     QByteArray target =
         url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/')) {
@@ -101,11 +199,12 @@ void HttpGet::onConnected() {
     if (url_.port() >= 0) {
         host += ":" + QByteArray::number(url_.port());
     }
-    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const QByteArray& header : headers_) {
-        request += header + "\r\n";
-    }
-    const QList<QNetworkCookie> cookies = jar_.cookiesForUrl(url_);
+    QByteArray request;
+    request.reserve(target.size() + host.size() + headers_.size() + 64);
+    request += "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers_;
+    // An empty jar (the common case) is not searched.
+    const QList<QNetworkCookie> cookies =
+        jar_.empty() ? QList<QNetworkCookie>() : jar_.cookiesForUrl(url_);
     if (!cookies.isEmpty()) {
         request += "Cookie: ";
         for (qsizetype i = 0; i < cookies.size(); ++i) {
@@ -113,8 +212,8 @@ void HttpGet::onConnected() {
         }
         request += "\r\n";
     }
-    request += "Connection: close\r\n\r\n";
-    socket_->write(request);
+    request += pool_ != nullptr ? "\r\n" : "Connection: close\r\n\r\n";
+    write(request);
 }
 
 void HttpGet::onReadyRead() {
@@ -122,6 +221,7 @@ void HttpGet::onReadyRead() {
         return;
     }
     buffer_ += socket_->readAll();
+    answerBegan_ = answerBegan_ || !buffer_.isEmpty();
     for (;;) {
         const Stage before = stage_;
         switch (stage_) {
@@ -133,6 +233,9 @@ void HttpGet::onReadyRead() {
         case Stage::Length: {
             const qint64 take = std::min<qint64>(remaining_, buffer_.size());
             response_.body += buffer_.left(take);
+            if (buffer_.size() > take) {
+                keepAlive_ = false; // bytes nobody asked for: the connection is not trusted
+            }
             buffer_.clear(); // anything after the body is not ours
             remaining_ -= take;
             if (remaining_ == 0) {
@@ -196,6 +299,8 @@ bool HttpGet::readHead() {
         return true; // an interim response ("100 Continue"): the real one follows
     }
     response_.status = status;
+    // HTTP/1.1 keeps the connection unless told otherwise; HTTP/1.0 only when told to.
+    keepAlive_ = statusLine[7] != '0';
     qint64 length = -1;
     bool chunked = false;
     QByteArray location;
@@ -219,6 +324,10 @@ bool HttpGet::readHead() {
             response_.contentType = value;
         } else if (name == "location") {
             location = value;
+        } else if (name == "connection") {
+            keepAlive_ = namesToken(value, "close")        ? false
+                         : namesToken(value, "keep-alive") ? true
+                                                           : keepAlive_;
         } else if (name == "set-cookie") {
             jar_.setCookiesFromUrl(QNetworkCookie::parseCookies(value), url_);
         }
@@ -253,6 +362,7 @@ bool HttpGet::readHead() {
         }
     } else {
         stage_ = Stage::UntilClose;
+        keepAlive_ = false; // its end is the close
     }
     return true;
 }
@@ -329,10 +439,15 @@ bool HttpGet::readChunked() {
 }
 
 void HttpGet::onDisconnected() {
-    if (stage_ == Stage::Done) {
+    if (stage_ == Stage::Done || retried()) {
         return;
     }
+    keepAlive_ = false;
+    const quint64 generation = generation_;
     onReadyRead(); // what came with the close
+    if (generation != generation_) {
+        return; // it ended the GET, and its owner started the next
+    }
     if (stage_ == Stage::UntilClose) {
         finish({});
     } else if (stage_ != Stage::Done) {
@@ -355,14 +470,25 @@ void HttpGet::finish(std::string failure) {
     }
     stage_ = Stage::Done;
     timer_.stop();
-    closeSocket();
     if (failure.empty() && (response_.status < 200 || response_.status > 299)) {
         failure = "status " + std::to_string(response_.status);
     }
     response_.failure = std::move(failure);
+    // Kept only after a clean end: a failure of any kind (a bound, the limit, a broken or
+    // unframed answer, an error status) closes the connection.
+    if (pool_ != nullptr && keepAlive_ && !response_.failed() && buffer_.isEmpty() && socket_ &&
+        socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0) {
+        socket_->disconnect(this);
+        pool_->put(poolKey_, std::move(socket_));
+    } else {
+        closeSocket();
+    }
     const Done done = std::move(done_);
     done_ = nullptr;
-    done(response_); // last: the owner may delete this object later
+    // Last, and from a copy: the owner may start the next GET from done, or delete this
+    // object later.
+    const Response response = std::move(response_);
+    done(response);
 }
 
 void HttpGet::closeSocket() {

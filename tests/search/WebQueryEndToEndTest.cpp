@@ -79,4 +79,22 @@ TEST_F(WebQuery, AnAnswerPendingForAReconnectedTerminalIsDropped) {
     EXPECT_EQ(again.received().size(), 29 + Screen) << "the greeting and one standby screen";
 }
 
+// The reconnected terminal's next code waits only a moment for the older connection's
+// request, which is dropped: the new code is answered long before that request's limit,
+// and the older answer never shows.
+TEST_F(WebQuery, AReconnectedTerminalsNextCodeIsAnswered) {
+    ASSERT_TRUE(t.started);
+    auto first = terminal("127.0.0.64");
+    first->send("111\r");
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 1; }));
+    LoopbackClient again(QStringLiteral("127.0.0.64"), t.port());
+    EXPECT_EQ(again.take(29).size(), 29u);
+    again.send("222\r");
+    EXPECT_EQ(again.take(Screen, 900), expected(1, Found));
+    ASSERT_EQ(web.requests().size(), 2u);
+    EXPECT_NE(web.requests()[1].find("CODIGO=222 "), std::string::npos) << web.requests()[1];
+    Pump(1500); // past the first request's limit
+    EXPECT_TRUE(again.received().isEmpty()) << again.received().size() << " bytes";
+}
+
 } // namespace

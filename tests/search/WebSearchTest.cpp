@@ -5,9 +5,11 @@
 #include "support/AnswerText.h"
 #include "support/Loopback.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -204,6 +206,137 @@ TEST_F(Web, OnlyTheNewestRequestOfASlotAnswers) {
     EXPECT_EQ(other->answers[0], "111;Failed Connection;;;");
     EXPECT_TRUE(older->answers.empty());
     EXPECT_TRUE(forgotten->answers.empty());
+}
+
+// A slot has one request in flight at a time. Codes that come meanwhile wait, each replacing
+// the one before (never requested); the newest is requested once the request in flight
+// ended, on the same connection, and the older answer is dropped.
+TEST_F(Web, CodesWaitForTheSlotsRequestInFlight) {
+    // What happens while 111 is in flight; ask(code) searches code on slot 3, recording
+    // its answer with the older ones'.
+    using Ask = std::function<void(const std::string& code)>;
+    struct Case {
+        const char* name;
+        std::function<void(WebSearch&, const Ask&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"NewerCodes",
+         [](WebSearch&, const Ask& ask) {
+             ask("222");
+             ask("333");
+         }},
+        {"ForgottenThenANewerCode",
+         [](WebSearch& search, const Ask& ask) {
+             search.Forget(3);
+             ask("333");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server([](const std::string& head) {
+            if (head.find("CODIGO=111 ") != std::string::npos) {
+                return HttpTestServer::Held(HttpTestServer::KeptPage("WResp02(OLD)"));
+            }
+            return HttpTestServer::KeptPage("WResp02(NEW)");
+        });
+        settings.URL = server.base();
+        std::vector<std::string> answered;
+        const Ask ask = [&](const std::string& code) {
+            web.Search(3, code, [&](const search::Answer& a) { answered.push_back(a.code); });
+        };
+        ask("111");
+        ASSERT_TRUE(WaitUntil([&] { return server.held() == 1; }));
+        c.meanwhile(web, ask);
+        std::optional<search::Answer> newest;
+        web.Search(3, "444", [&](const search::Answer& a) { newest = a; });
+        Pump(20);
+        EXPECT_EQ(server.requests().size(), 1u) << "requested while the slot's request runs";
+        server.release();
+        ASSERT_TRUE(WaitUntil([&] { return newest.has_value(); }));
+        Pump(20);
+        EXPECT_EQ(*newest, "444;NEW;;;");
+        EXPECT_TRUE(answered.empty()) << answered.front();
+        const std::vector<std::string> events = {
+            "open 1", "request 1 /consultarphp.php?CODIGO=111", "reply 1",
+            "request 1 /consultarphp.php?CODIGO=444", "reply 1"};
+        EXPECT_EQ(server.events(), events);
+    }
+}
+
+// A superseded or forgotten request that still runs after a moment is aborted (its
+// connection closed), long before its time limit: the slot's newest code goes ahead.
+TEST_F(Web, AHangingSupersededRequestIsAbortedForTheNewest) {
+    settings.TempoLimite = 30;
+    struct Case {
+        const char* name;
+        const char* newer; // nullptr: only forgotten
+    };
+    for (const Case& c : {Case{"Superseded", "222"}, Case{"Forgotten", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server([](const std::string& head) {
+            if (head.find("CODIGO=111 ") != std::string::npos) {
+                return HttpTestServer::Hang();
+            }
+            return HttpTestServer::KeptPage("WResp02(NEW)");
+        });
+        settings.URL = server.base();
+        const auto older = start(3, "111");
+        ASSERT_TRUE(WaitUntil([&] { return server.requests().size() == 1; }));
+        std::shared_ptr<Calls> newer;
+        if (c.newer != nullptr) {
+            newer = start(3, c.newer);
+        } else {
+            web.Forget(3);
+        }
+        Pump(WebSearch::SupersededGraceMs / 2);
+        EXPECT_EQ(server.requests().size(), 1u) << "the request in flight is given a moment";
+        ASSERT_TRUE(WaitUntil([&] { return server.open() == (newer ? 1 : 0); }, 3000));
+        if (newer) {
+            ASSERT_TRUE(WaitUntil([&] { return !newer->answers.empty(); }, 3000));
+            EXPECT_EQ(newer->answers.front(), "222;NEW;;;");
+            EXPECT_EQ(server.connections(), 2);
+        }
+        Pump(50);
+        EXPECT_TRUE(older->answers.empty());
+    }
+}
+
+// A terminal that floods one code after another: one request at a time on one connection,
+// never a code older than one answered before, and the last code answered.
+TEST_F(Web, AFloodOfCodesCostsOneRequestAtATime) {
+    HttpTestServer server([](const std::string& head) {
+        const std::size_t at = head.find("CODIGO=") + 7;
+        return HttpTestServer::KeptPage("WResp02(" + QByteArray::fromStdString(head.substr(at, 4)) +
+                                        ")");
+    });
+    settings.URL = server.base();
+    constexpr int Codes = 300;
+    std::vector<int> answered;
+    for (int i = 1000; i < 1000 + Codes; ++i) {
+        web.Search(0, std::to_string(i), [&answered, i](const search::Answer& a) {
+            EXPECT_EQ(a.description, std::to_string(i));
+            answered.push_back(i);
+        });
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(
+        WaitUntil([&] { return !answered.empty() && answered.back() == 1000 + Codes - 1; }));
+    Pump(50);
+    EXPECT_TRUE(std::is_sorted(answered.begin(), answered.end()));
+    EXPECT_EQ(std::adjacent_find(answered.begin(), answered.end()), answered.end());
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_LT(server.requests().size(), static_cast<std::size_t>(Codes));
+    EXPECT_EQ(web.requestsStarted(), server.requests().size());
+    // Each request is answered before the next one comes.
+    std::string kinds;
+    for (const std::string& event : server.events()) {
+        kinds += event.substr(0, event.find(' ')) + " ";
+    }
+    std::string expected = "open ";
+    for (std::size_t i = 0; i < server.requests().size(); ++i) {
+        expected += "request reply ";
+    }
+    EXPECT_EQ(kinds, expected);
 }
 
 TEST_F(Web, LookupWaitsForTheWebAnswer) {
