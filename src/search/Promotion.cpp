@@ -1,29 +1,12 @@
 #include "search/Promotion.h"
 
+#include "search/DigitText.h"
+
 #include <cstddef>
 #include <string>
 
 namespace search {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool allDigits(std::string_view s) {
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return !s.empty();
-}
 
 long long wholeOf(std::string_view digits) {
     long long value = 0;
@@ -36,7 +19,7 @@ long long wholeOf(std::string_view digits) {
 } // namespace
 
 std::optional<long long> PriceCents(std::string_view written) {
-    written = trimmed(written);
+    written = Trimmed(written);
     // "1.234,56": the dots before a decimal comma only group the thousands.
     std::string price(written);
     if (const std::size_t comma = price.find(','); comma != std::string::npos) {
@@ -47,14 +30,14 @@ std::optional<long long> PriceCents(std::string_view written) {
     const std::size_t mark = price.find_first_of(",.");
     if (mark == std::string_view::npos) {
         // At most 17 digits: far below the range of long long.
-        if (!allDigits(price) || price.size() > 17) {
+        if (!AllDigits(price) || price.size() > 17) {
             return std::nullopt;
         }
         return wholeOf(price);
     }
     const std::string_view units = std::string_view(price).substr(0, mark);
     const std::string_view fraction = std::string_view(price).substr(mark + 1);
-    if (!allDigits(units) || units.size() > 15 || !allDigits(fraction) || fraction.size() > 2) {
+    if (!AllDigits(units) || units.size() > 15 || !AllDigits(fraction) || fraction.size() > 2) {
         return std::nullopt;
     }
     const long long cents = fraction.size() == 1 ? wholeOf(fraction) * 10 : wholeOf(fraction);
@@ -62,9 +45,9 @@ std::optional<long long> PriceCents(std::string_view written) {
 }
 
 QDate PromotionLastDay(std::string_view text) {
-    text = trimmed(text);
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !allDigits(text.substr(0, 4)) ||
-        !allDigits(text.substr(5, 2)) || !allDigits(text.substr(8, 2))) {
+    text = Trimmed(text);
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !AllDigits(text.substr(0, 4)) ||
+        !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2))) {
         return {};
     }
     // QDate refuses a day the month does not have (2026-02-30), and gives an invalid date.
@@ -86,7 +69,7 @@ PriceInForce PriceOn(const Answer& answer, const QDate& today) {
         *promotion >= *regular) {
         return shown;
     }
-    shown.price = std::string(trimmed(answer.promotionPrice));
+    shown.price = std::string(Trimmed(answer.promotionPrice));
     shown.regular = answer.price;
     shown.lastDay = lastDay;
     shown.promotion = true;

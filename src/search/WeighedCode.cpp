@@ -1,5 +1,6 @@
 #include "search/WeighedCode.h"
 
+#include "search/DigitText.h"
 #include "search/Promotion.h"
 
 #include <climits>
@@ -9,29 +10,6 @@ namespace search {
 namespace {
 
 constexpr std::size_t LabelDigits = 13;
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool allDigits(std::string_view s) {
-    for (const char c : s) {
-        if (!isDigit(c)) {
-            return false;
-        }
-    }
-    return !s.empty();
-}
 
 std::optional<WeighedCodes> refuse(std::string* problem, std::string why) {
     if (problem != nullptr) {
@@ -75,8 +53,8 @@ std::optional<WeighedCodes> ReadWeighedCodes(bool active, std::string_view prefi
     std::string_view rest = prefixes;
     while (true) {
         const std::size_t comma = rest.find(',');
-        const std::string_view prefix = trimmed(rest.substr(0, comma));
-        if (!allDigits(prefix) || prefix.size() > LabelDigits - 1) {
+        const std::string_view prefix = Trimmed(rest.substr(0, comma));
+        if (!AllDigits(prefix) || prefix.size() > LabelDigits - 1) {
             return refuse(problem, "Prefixos=" + std::string(prefixes) +
                                        " is no list of leading digits (such as 2 or 20,21)");
         }
@@ -86,7 +64,7 @@ std::optional<WeighedCodes> ReadWeighedCodes(bool active, std::string_view prefi
         }
         rest.remove_prefix(comma + 1);
     }
-    const std::string_view written = trimmed(layout);
+    const std::string_view written = Trimmed(layout);
     for (const char c : written) {
         codes.layout.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     }
@@ -113,7 +91,7 @@ std::optional<WeighedCodes> ReadWeighedCodes(bool active, std::string_view prefi
 }
 
 bool Ean13CheckDigitOk(std::string_view code) {
-    if (code.size() != LabelDigits || !allDigits(code)) {
+    if (code.size() != LabelDigits || !AllDigits(code)) {
         return false;
     }
     int sum = 0;
