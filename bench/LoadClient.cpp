@@ -12,7 +12,8 @@
 // With --flood one more terminal, from an address of its own (127.0.1.1), sends CR after CR
 // in 32 KB writes for the whole run and never reads: the measured terminals show what one
 // flooding terminal costs the others. With --pid the server's resident memory is printed at
-// the end, with its peak (VmHWM).
+// the end, with its peak (VmHWM), and the server's CPU time (user and system, all threads)
+// over the measured seconds divided by the answers of those seconds.
 //
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
 //               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1]
@@ -291,7 +292,12 @@ int main(int argc, char** argv) {
     long answersAtStart = 0;
     std::size_t latenciesAtStart = 0;
     qint64 measuredFrom = 0;
+    double cpuAtStart = -1;
+    double cpuAtEnd = -1;
     QTimer::singleShot(3000, [&] {
+        if (options.pid) {
+            cpuAtStart = bench::SampleProcess(options.pid).cpuSeconds;
+        }
         answersAtStart = totals.answers;
         latenciesAtStart = totals.latenciesNs.size();
         measuredFrom = clock.nsecsElapsed();
@@ -304,6 +310,7 @@ int main(int argc, char** argv) {
             const bench::ProcessSample server = bench::SampleProcess(options.pid);
             rssKb = server.rssKb;
             peakKb = server.peakKb;
+            cpuAtEnd = server.cpuSeconds;
         }
         for (auto& t : terminals) {
             t->stop();
@@ -332,6 +339,10 @@ int main(int argc, char** argv) {
                 answered / seconds, totals.corrupted, totals.lostConnections);
     std::printf("latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(0.50),
                 percentile(0.99), percentile(1.0));
+    if (cpuAtStart >= 0 && cpuAtEnd >= 0 && answered > 0) {
+        std::printf("server CPU %.2f s, %.2f us per answer\n", cpuAtEnd - cpuAtStart,
+                    (cpuAtEnd - cpuAtStart) * 1e6 / static_cast<double>(answered));
+    }
     if (rssKb >= 0) {
         std::printf("server resident memory %.1f MB, peak %.1f MB\n", rssKb / 1024.0,
                     peakKb / 1024.0);

@@ -11,6 +11,7 @@
 # is built before the measured run (until it is, searches scan the file).
 # FLOOD=1 adds one terminal that floods CRs and never reads (load_client --flood 1); the rows
 # the query log wrote and its lines about rows it did not write are printed at the end.
+# QUERY_LOG=0 runs the server with its query log off ([Registro] Ativo=0).
 # Tables and codes come from bench/make_table.py.
 set -eu
 plinvard=$1 client=$2 table=$3 codes=$4 seconds=${5:-10} terminals=${6:-32}
@@ -18,11 +19,11 @@ shift $(($# < 6 ? $# : 6))
 folder=$(mktemp -d)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp "$plinvard" "$folder/plinvard"
-printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n' "$port" "$table" \
-    > "$folder/Configuracao.ini"
+printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n[Registro]\r\nAtivo=%s\r\n' \
+    "$port" "$table" "${QUERY_LOG:-1}" > "$folder/Configuracao.ini"
 QT_QPA_PLATFORM=offscreen "$folder/plinvard" --headless > "$folder/server.log" 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$folder"' EXIT
 # Wait until the server listens (without connecting: a connection would take a slot).
 for _ in $(seq 50); do
     ss -Hltn "sport = :$port" | grep -q . && break
