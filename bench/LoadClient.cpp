@@ -15,8 +15,13 @@
 // the end, with its peak (VmHWM), and the server's CPU time (user and system, all threads)
 // over the measured seconds divided by the answers of those seconds.
 //
+// With --rate R each terminal sends at most R codes a second (the next code is sent 1/R s
+// after the last one, or when its answer came if that was later), so that the latencies show
+// what holds an answer up rather than the server's budget of codes per terminal. The
+// answers slower than 10 ms are counted.
+//
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
-//               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1]
+//               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1] [--rate R]
 #include "FrameReader.h"
 #include "ProcSampler.h"
 
@@ -50,6 +55,7 @@ struct Options {
     long pid = 0;
     double zipf = 0; // 0: codes in turn
     bool flood = false;
+    double rate = 0; // codes a second per terminal; 0: each as soon as the last is answered
 };
 
 // The codes of the file, one a line, kept as spans of the file's bytes: a file of
@@ -101,7 +107,8 @@ public:
              const QElapsedTimer& clock)
         : codes_(codes), totals_(totals), clock_(clock), next_(static_cast<std::size_t>(index)),
           zipf_(codes.size(), options.zipf, 1000u + static_cast<unsigned>(index)),
-          drawZipf_(options.zipf > 0) {
+          drawZipf_(options.zipf > 0),
+          intervalNs_(options.rate > 0 ? static_cast<qint64>(1e9 / options.rate) : 0) {
         connect(&socket_, &QTcpSocket::readyRead, this, &Terminal::onRead);
         connect(&socket_, &QTcpSocket::disconnected, this, [this] {
             if (running_) {
@@ -127,6 +134,21 @@ private:
     }
 
     void sendNext() {
+        if (!running_) {
+            return;
+        }
+        if (intervalNs_ > 0 && sentAt_ > 0) {
+            const qint64 due = sentAt_ + intervalNs_ - clock_.nsecsElapsed();
+            if (due > 0) {
+                QTimer::singleShot(static_cast<int>((due + 999'999) / 1'000'000), Qt::PreciseTimer,
+                                   this, [this] { sendNow(); });
+                return;
+            }
+        }
+        sendNow();
+    }
+
+    void sendNow() {
         if (!running_) {
             return;
         }
@@ -171,6 +193,7 @@ private:
     std::size_t next_;
     ZipfDraw zipf_;
     bool drawZipf_;
+    qint64 intervalNs_;
     qint64 sentAt_ = 0;
     bool started_ = false;
     bool waiting_ = false;
@@ -229,6 +252,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.zipf = std::max(0.0, std::atof(value));
         } else if (key == "--flood") {
             o.flood = std::atoi(value) != 0;
+        } else if (key == "--rate") {
+            o.rate = std::max(0.0, std::atof(value));
         } else {
             return false;
         }
@@ -243,7 +268,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
-                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S] [--flood 1]\n");
+                             "[--host H] [--port P] [--pid SERVER_PID] [--zipf S] [--flood 1] "
+                             "[--rate R]\n");
         return 1;
     }
     QFile file(options.codes);
@@ -339,6 +365,8 @@ int main(int argc, char** argv) {
                 answered / seconds, totals.corrupted, totals.lostConnections);
     std::printf("latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(0.50),
                 percentile(0.99), percentile(1.0));
+    const auto slow = lat.end() - std::upper_bound(lat.begin(), lat.end(), qint64{10'000'000});
+    std::printf("answers slower than 10 ms: %td\n", slow);
     if (cpuAtStart >= 0 && cpuAtEnd >= 0 && answered > 0) {
         std::printf("server CPU %.2f s, %.2f us per answer\n", cpuAtEnd - cpuAtStart,
                     (cpuAtEnd - cpuAtStart) * 1e6 / static_cast<double>(answered));

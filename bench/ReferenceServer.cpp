@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
             const int fd = events[static_cast<std::size_t>(i)].data.fd;
             if (fd == listener) {
                 for (;;) {
-                    const int client = ::accept4(listener, nullptr, nullptr,
-                                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    const int client =
+                        ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (client < 0) {
                         break;
                     }

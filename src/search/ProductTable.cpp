@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
@@ -225,6 +226,9 @@ void ProductTable::adoptBuild(bool wait) {
         failed_ = building_;
     }
     building_.reset();
+    // The build's slices were allocated on its threads, in their allocator arenas, where
+    // what was freed stays resident until it is given back.
+    ::malloc_trim(0);
 }
 
 void ProductTable::startBuild(int fd, const FileVersion& version) {

@@ -273,7 +273,9 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
                     return;
                 }
                 const ssize_t n = readAt(fd, chunk.data(), chunk.size(), offset);
-                if (n < 0) {
+                // A file that is being written gives up the build at once, not at its end.
+                FileVersion now;
+                if (n < 0 || !versionOf(fd, now) || !(now == index.version_)) {
                     part.failed = true;
                     stop = true;
                     return;
@@ -339,7 +341,7 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
     // bucket holds the slices' entries in slice order, so in file order), then the buckets,
     // a few dozen entries each, are sorted; both on as many threads as there were slices.
     unsigned bits = 0;
-    while (bits < 18 && (count >> bits) >= 32) {
+    while (bits < 14 && (count >> bits) >= 64) {
         ++bits;
     }
     const std::size_t buckets = std::size_t{1} << bits;
