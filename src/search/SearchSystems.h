@@ -44,6 +44,10 @@ public:
 private:
     const Settings& settings_;
     search::ProductTable table_;
+    // Tabela as the last search read it, and as a local path.
+    std::string tableSetting_;
+    std::string tableLocal_;
+    bool tableLocalKnown_ = false;
     WebSearch web_;
     SearchRelay relay_;
     // Per slot, how many times it was forgotten: a database answer comes back to the slot
