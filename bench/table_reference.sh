@@ -6,7 +6,8 @@
 #
 #   bench/table_reference.sh BUILD_BIN TABLE CODES [ROUNDS] [SECONDS] [TERMINALS]
 #
-# BUILD_BIN holds plinvard, load_client and reference_server. Tables and codes come from
+# BUILD_BIN holds plinvard, load_client and reference_server; PLINVARD=path measures another
+# plinvard binary (an older build, say) against the same reference. Tables and codes come from
 # bench/make_table.py. Each plinvard run is warmed up (WARMUP=4) so that the table's index
 # is built before it is measured. The CPU figure is the server's user and system time over
 # the measured seconds divided by the answers of those seconds (load_client --pid).
@@ -15,6 +16,7 @@
 set -eu
 bin=$1 table=$2 codes=$3 rounds=${4:-5} seconds=${5:-8} terminals=${6:-32}
 here=$(dirname "$0")
+plinvard=${PLINVARD:-$bin/plinvard}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -33,9 +35,9 @@ reference() {
 }
 
 for round in $(seq "$rounds"); do
-    WARMUP=4 QUERY_LOG=1 "$here/run_load.sh" "$bin/plinvard" "$bin/load_client" "$table" \
+    WARMUP=4 QUERY_LOG=1 "$here/run_load.sh" "$plinvard" "$bin/load_client" "$table" \
         "$codes" "$seconds" "$terminals" > "$out/with-log.$round"
-    WARMUP=4 QUERY_LOG=0 "$here/run_load.sh" "$bin/plinvard" "$bin/load_client" "$table" \
+    WARMUP=4 QUERY_LOG=0 "$here/run_load.sh" "$plinvard" "$bin/load_client" "$table" \
         "$codes" "$seconds" "$terminals" > "$out/without-log.$round"
     reference > "$out/reference.$round"
 done

@@ -148,7 +148,8 @@ TableSearch ProductTable::lookUp(const std::string& path, std::string_view code)
     struct stat info {};
     if (index_ && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         FileVersion::Of(info) == index_->version()) {
-        if (!indexSettled_ && stable(index_->version()) && !building_) {
+        if (!indexSettled_ && stable(index_->version()) && !building_ &&
+            !(failed_ && *failed_ == index_->version())) {
             // Indexed while young: read once more now that no edit can share its version;
             // this index answers until the new one is ready.
             startBuild(indexFd_, index_->version());
