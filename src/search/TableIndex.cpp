@@ -254,10 +254,7 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
                 return;
             }
             std::vector<Entry>& entries = part.entries;
-            // Room for the slice at an average line of 40 bytes: one growth at most for
-            // the usual tables.
-            entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-                (std::min(limit, size) - std::min(nominal, size)) / 40, MaxLines / slices)));
+            const std::uint64_t share = std::min(limit, size) - std::min(nominal, size);
             LineSplitter splitter(
                 [&entries](std::uint64_t hash, std::uint64_t offset) {
                     entries.push_back(Entry{hash, offset});
@@ -282,6 +279,15 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
                 }
                 const bool more =
                     n > 0 && splitter.take(chunk.data(), static_cast<std::size_t>(n), offset);
+                if (counted == 0 && offset == *begin && n > 0 && !entries.empty()) {
+                    // Room for the slice at its first chunk's line length, and a little
+                    // more, so that the array is not doubled (and copied) at its largest.
+                    const double perByte =
+                        static_cast<double>(entries.size()) / static_cast<double>(n);
+                    const double expected = perByte * static_cast<double>(share) * 1.05 + 64;
+                    entries.reserve(static_cast<std::size_t>(
+                        std::min(expected, static_cast<double>(MaxLines + 1))));
+                }
                 const std::size_t added = entries.size() - counted;
                 counted = entries.size();
                 if (total.fetch_add(added) + added > MaxLines) {
