@@ -233,8 +233,16 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
 
     // Each slice splits the lines that begin in its share of the file, in file order, on a
     // thread of its own; a slice past a byte 26 holds nothing of the table.
+    // Entries go to buckets by the top BucketBits of their hash; a slice counts its own as
+    // it splits.
+    constexpr unsigned BucketBits = 14;
+    constexpr std::size_t Buckets = std::size_t{1} << BucketBits;
+    const auto bucketOf = [](std::uint64_t hash) {
+        return static_cast<std::size_t>(hash >> (64 - BucketBits));
+    };
     struct Slice {
         std::vector<Entry> entries;
+        std::vector<std::size_t> counts; // by bucket, then where the bucket's entries go
         bool failed = false;
         bool endOfTable = false;
         std::uint64_t endAt = 0; // where its byte 26 is, when endOfTable
@@ -254,10 +262,13 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
                 return;
             }
             std::vector<Entry>& entries = part.entries;
+            std::vector<std::size_t>& counts = part.counts;
+            counts.assign(Buckets, 0);
             const std::uint64_t share = std::min(limit, size) - std::min(nominal, size);
             LineSplitter splitter(
-                [&entries](std::uint64_t hash, std::uint64_t offset) {
+                [&entries, &counts, &bucketOf](std::uint64_t hash, std::uint64_t offset) {
                     entries.push_back(Entry{hash, offset});
+                    ++counts[bucketOf(hash)];
                 },
                 limit);
             std::vector<char> chunk(chunkSize);
@@ -331,9 +342,16 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
     for (std::size_t k = 0; k < used; ++k) {
         std::vector<Entry>& entries = parts[k].entries;
         if (endAt != UINT64_MAX) {
+            const std::size_t before = entries.size();
             entries.erase(std::remove_if(entries.begin(), entries.end(),
                                          [endAt](const Entry& e) { return e.offset >= endAt; }),
                           entries.end());
+            if (entries.size() != before) {
+                std::fill(parts[k].counts.begin(), parts[k].counts.end(), 0);
+                for (const Entry& e : entries) {
+                    ++parts[k].counts[bucketOf(e.hash)];
+                }
+            }
         }
         count += entries.size();
     }
@@ -343,45 +361,29 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
     }
 
     // Sorted by hash, equal hashes in file order, so that the first line with a code is met
-    // first: each slice puts its entries into buckets by the top bits of their hash (a
-    // bucket holds the slices' entries in slice order, so in file order), then the buckets,
-    // a few dozen entries each, are sorted; both on as many threads as there were slices.
-    unsigned bits = 0;
-    while (bits < 14 && (count >> bits) >= 64) {
-        ++bits;
-    }
-    const std::size_t buckets = std::size_t{1} << bits;
-    const auto bucketOf = [bits](std::uint64_t hash) {
-        return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(hash >> (64 - bits));
-    };
-    // counts[k * buckets + b]: the entries of slice k in bucket b, then where they go.
-    std::vector<std::size_t> counts;
+    // first: each slice puts its entries into their buckets (a bucket holds the slices'
+    // entries in slice order, so in file order), then the buckets, a few dozen entries each
+    // for a large table, are sorted; both on as many threads as there were slices.
+    const std::size_t buckets = Buckets;
     std::vector<std::size_t> starts;
     try {
-        counts.assign(used * buckets, 0);
         starts.assign(buckets + 1, 0);
         index.entries_.resize(count);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    runEach(used, [&](std::size_t k) {
-        std::size_t* mine = counts.data() + k * buckets;
-        for (const Entry& e : parts[k].entries) {
-            ++mine[bucketOf(e.hash)];
-        }
-    });
     std::size_t place = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         starts[b] = place;
         for (std::size_t k = 0; k < used; ++k) {
-            const std::size_t n = counts[k * buckets + b];
-            counts[k * buckets + b] = place;
+            const std::size_t n = parts[k].counts[b];
+            parts[k].counts[b] = place;
             place += n;
         }
     }
     starts[buckets] = place;
     runEach(used, [&](std::size_t k) {
-        std::size_t* next = counts.data() + k * buckets;
+        std::size_t* next = parts[k].counts.data();
         for (const Entry& e : parts[k].entries) {
             index.entries_[next[bucketOf(e.hash)]++] = e;
         }
