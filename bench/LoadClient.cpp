@@ -12,7 +12,13 @@
 // With --flood one more terminal, from an address of its own (127.0.1.1), sends CR after CR
 // in 32 KB writes for the whole run and never reads: the measured terminals show what one
 // flooding terminal costs the others. With --pid the server's resident memory is printed at
-// the end, with its peak (VmHWM).
+// the end, with its peak (VmHWM), and the server's CPU time (user and system, all threads)
+// over the measured seconds divided by the answers of those seconds.
+//
+// With --rate R each terminal sends at most R codes a second (the next code is sent 1/R s
+// after the last one, or when its answer came if that was later), so that the latencies show
+// what holds an answer up rather than the server's budget of codes per terminal. The
+// answers slower than 10 ms are counted.
 //
 // With --weighed FILE (weighed-goods labels, one a line) every terminal scans a label after
 // each ordinary code, and the latencies of the two kinds are printed apart: what decoding a
@@ -20,6 +26,7 @@
 //
 //   load_client --codes FILE [--terminals 32] [--seconds 20] [--host 127.0.0.1]
 //               [--port 1001] [--pid SERVER_PID] [--zipf S] [--flood 1] [--weighed FILE]
+//               [--rate R]
 #include "FrameReader.h"
 #include "ProcSampler.h"
 
@@ -55,6 +62,7 @@ struct Options {
     double zipf = 0; // 0: codes in turn
     bool flood = false;
     QString weighed; // a file of labels that alternate with the codes
+    double rate = 0; // codes a second per terminal; 0: each as soon as the last is answered
 };
 
 // The codes of the file, one a line, kept as spans of the file's bytes: a file of
@@ -108,7 +116,8 @@ public:
         : codes_(codes), labels_(labels), totals_(totals), clock_(clock),
           next_(static_cast<std::size_t>(index)), nextLabel_(static_cast<std::size_t>(index)),
           zipf_(codes.size(), options.zipf, 1000u + static_cast<unsigned>(index)),
-          drawZipf_(options.zipf > 0) {
+          drawZipf_(options.zipf > 0),
+          intervalNs_(options.rate > 0 ? static_cast<qint64>(1e9 / options.rate) : 0) {
         connect(&socket_, &QTcpSocket::readyRead, this, &Terminal::onRead);
         connect(&socket_, &QTcpSocket::disconnected, this, [this] {
             if (running_) {
@@ -134,6 +143,21 @@ private:
     }
 
     void sendNext() {
+        if (!running_) {
+            return;
+        }
+        if (intervalNs_ > 0 && sentAt_ > 0) {
+            const qint64 due = sentAt_ + intervalNs_ - clock_.nsecsElapsed();
+            if (due > 0) {
+                QTimer::singleShot(static_cast<int>((due + 999'999) / 1'000'000), Qt::PreciseTimer,
+                                   this, [this] { sendNow(); });
+                return;
+            }
+        }
+        sendNow();
+    }
+
+    void sendNow() {
         if (!running_) {
             return;
         }
@@ -193,6 +217,7 @@ private:
     bool label_ = false; // the code waiting for its answer is a label
     ZipfDraw zipf_;
     bool drawZipf_;
+    qint64 intervalNs_;
     qint64 sentAt_ = 0;
     bool started_ = false;
     bool waiting_ = false;
@@ -253,6 +278,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.weighed = QString::fromLocal8Bit(value);
         } else if (key == "--flood") {
             o.flood = std::atoi(value) != 0;
+        } else if (key == "--rate") {
+            o.rate = std::max(0.0, std::atof(value));
         } else {
             return false;
         }
@@ -301,7 +328,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: load_client --codes FILE [--terminals N] [--seconds S] "
                              "[--host H] [--port P] [--pid SERVER_PID] [--zipf S] [--flood 1] "
-                             "[--weighed FILE]\n");
+                             "[--weighed FILE] [--rate R]\n");
         return 1;
     }
     Codes codes;
@@ -327,7 +354,12 @@ int main(int argc, char** argv) {
     std::size_t latenciesAtStart = 0;
     std::size_t weighedAtStart = 0;
     qint64 measuredFrom = 0;
+    double cpuAtStart = -1;
+    double cpuAtEnd = -1;
     QTimer::singleShot(3000, [&] {
+        if (options.pid) {
+            cpuAtStart = bench::SampleProcess(options.pid).cpuSeconds;
+        }
         answersAtStart = totals.answers;
         latenciesAtStart = totals.latenciesNs.size();
         weighedAtStart = totals.weighedNs.size();
@@ -341,6 +373,7 @@ int main(int argc, char** argv) {
             const bench::ProcessSample server = bench::SampleProcess(options.pid);
             rssKb = server.rssKb;
             peakKb = server.peakKb;
+            cpuAtEnd = server.cpuSeconds;
         }
         for (auto& t : terminals) {
             t->stop();
@@ -375,6 +408,12 @@ int main(int argc, char** argv) {
                 answered / seconds, totals.corrupted, totals.lostConnections);
     std::printf("latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(0.50),
                 percentile(0.99), percentile(1.0));
+    const auto slow = lat.end() - std::upper_bound(lat.begin(), lat.end(), qint64{10'000'000});
+    std::printf("answers slower than 10 ms: %td\n", slow);
+    if (cpuAtStart >= 0 && cpuAtEnd >= 0 && answered > 0) {
+        std::printf("server CPU %.2f s, %.2f us per answer\n", cpuAtEnd - cpuAtStart,
+                    (cpuAtEnd - cpuAtStart) * 1e6 / static_cast<double>(answered));
+    }
     if (!options.weighed.isEmpty()) {
         // The ordinary codes' latencies: every latency but the labels'.
         std::vector<qint64> ordinary;

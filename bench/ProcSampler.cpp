@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <unistd.h>
 
 namespace bench {
 
@@ -32,6 +33,9 @@ ProcessSample SampleProcess(long pid) {
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 19) {
             s.startTime = fields[19];
+            // utime and stime, fields 14 and 15, in clock ticks.
+            s.cpuSeconds = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
+                           static_cast<double>(::sysconf(_SC_CLK_TCK));
         }
     }
     return s;

@@ -97,7 +97,8 @@ void BM_TableIndex_Build(benchmark::State& state) {
     std::size_t memory = 0;
     std::size_t lines = 0;
     for (auto _ : state) {
-        std::optional<search::TableIndex> index = search::TableIndex::Build(fd, cancel);
+        std::optional<search::TableIndex> index = search::TableIndex::Build(
+            fd, cancel, std::size_t{1} << 20, static_cast<std::size_t>(state.range(1)));
         memory = index->memoryBytes();
         lines = index->lines();
     }
@@ -145,7 +146,14 @@ void BM_ProductTable_Search(benchmark::State& state) {
 BENCHMARK(BM_PesquisaTexto_FirstLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PesquisaTexto_LastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PesquisaTexto_NotFound)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableIndex_Build)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond);
+// Lines, and slices (threads; 0: one per core, at most TableIndex::MaxSlices).
+BENCHMARK(BM_TableIndex_Build)
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->Args({1000000, 0})
+    ->Args({5000000, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableIndex_Find)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProductTable_Search)->Unit(benchmark::kMicrosecond);
 

@@ -21,6 +21,7 @@
 # long that took.
 # WEIGHED=FILE turns [Balanca] on (the default layout) and has every terminal scan a label of
 # FILE after each code (load_client --weighed): the latencies of both kinds are printed apart.
+# QUERY_LOG=0 runs the server with its query log off ([Registro] Ativo=0).
 # Tables, codes and labels come from bench/make_table.py (--weighed FILE).
 set -eu
 plinvard=$1 client=$2 table=$3 codes=$4 seconds=${5:-10} terminals=${6:-32}
@@ -29,8 +30,9 @@ folder=$(mktemp -d)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 console_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp "$plinvard" "$folder/plinvard"
-printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n[Console]\r\nPorta=%s\r\nAtivo=%s\r\n' \
-    "$port" "$table" "$console_port" "${CONSOLE:-1}" > "$folder/Configuracao.ini"
+# [Registro] last: the chain's keys below go on in that section.
+printf '[Programa]\r\nPorta=%s\r\n[Sistema_Pesquisa]\r\nTipo=0\r\nTabela=%s\r\n[Console]\r\nPorta=%s\r\nAtivo=%s\r\n[Registro]\r\nAtivo=%s\r\n' \
+    "$port" "$table" "$console_port" "${CONSOLE:-1}" "${QUERY_LOG:-1}" > "$folder/Configuracao.ini"
 pg_stop=: pg=
 if [ "${CHAIN:-0}" = 1 ]; then
     pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
@@ -48,7 +50,7 @@ if [ "${CHAIN:-0}" = 1 ]; then
     pg_stop="as_pg $pgbin/pg_ctl -D $pg/data -m immediate -w stop"
     psql_admin() { as_pg "$pgbin/psql" -X -q -t -A -v ON_ERROR_STOP=1 -h "$pg" -p "$pgport" -U postgres "$@"; }
     psql_admin -d postgres -c "CREATE ROLE rede LOGIN PASSWORD 'rede-bench'" -c "CREATE DATABASE rede OWNER rede"
-    printf '[Registro]\r\nDriver=QPSQL\r\nServidor=127.0.0.1\r\nPorta=%s\r\nBase=rede\r\nUsuario=rede\r\nSenha=rede-bench\r\nLoja=bench\r\n' \
+    printf 'Driver=QPSQL\r\nServidor=127.0.0.1\r\nPorta=%s\r\nBase=rede\r\nUsuario=rede\r\nSenha=rede-bench\r\nLoja=bench\r\n' \
         "$pgport" >> "$folder/Configuracao.ini"
 fi
 weighed=
@@ -58,7 +60,7 @@ if [ -n "${WEIGHED:-}" ]; then
 fi
 QT_QPA_PLATFORM=offscreen "$folder/plinvard" --headless > "$folder/server.log" 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; $pg_stop > /dev/null 2>&1; rm -rf "$folder" ${pg:+"$pg"}' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; $pg_stop > /dev/null 2>&1; rm -rf "$folder" ${pg:+"$pg"}' EXIT
 # Wait until the server listens (without connecting: a connection would take a slot).
 for _ in $(seq 50); do
     ss -Hltn "sport = :$port" | grep -q . && break

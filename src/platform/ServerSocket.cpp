@@ -98,7 +98,27 @@ bool ServerSocket::send(QTcpSocket* socket, const char* data, qint64 count) {
         return true; // a full send queue drops the bytes
     }
     // Handed to the network at once, within the event that produced it: an answer costs
-    // one write, and a peer's end of stream handled next cannot discard it.
+    // one write, and a peer's end of stream handled next cannot discard it. While nothing
+    // waits in the socket's own queue the bytes go straight to the kernel, which takes a
+    // screen whole unless the peer has stopped reading; what it does not take, and every
+    // byte while something waits (so the order holds), is queued and sent by Qt as the
+    // peer reads. A failed write goes the same way, so that Qt reports the connection's
+    // error as it would have.
+    if (socket->bytesToWrite() == 0 && socket->socketDescriptor() != -1) {
+        const auto descriptor = static_cast<int>(socket->socketDescriptor());
+        ssize_t sent = -1;
+        do {
+            sent = ::send(descriptor, data, static_cast<std::size_t>(count),
+                          MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent == count) {
+            return true;
+        }
+        if (sent > 0) {
+            data += sent;
+            count -= sent;
+        }
+    }
     socket->write(data, count);
     socket->flush();
     return true;

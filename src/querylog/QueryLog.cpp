@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace querylog {
 
@@ -101,6 +103,7 @@ void QueryLog::Close() {
     }
     Flush();
     timer_.stop();
+    finalizeInsert();
     if (open_) {
         QSqlDatabase::database(connection_, false).close();
         open_ = false;
@@ -112,6 +115,7 @@ void QueryLog::fail(const std::string& what) {
     // Reported once; the service goes on without its log.
     timer_.stop();
     waiting_.clear();
+    finalizeInsert();
     QSqlDatabase::database(connection_, false).close();
     open_ = false;
     QSqlDatabase::removeDatabase(connection_);
@@ -151,6 +155,121 @@ void QueryLog::reportRowsNotWritten() {
     notWritten_.clear();
 }
 
+namespace {
+
+// The code as Qt stored it before (a QString read as Latin-1), in the database's UTF-8.
+void latin1ToUtf8(const std::string& bytes, std::string& out) {
+    out.clear();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+}
+
+} // namespace
+
+bool QueryLog::prepareInsert(std::string& error) {
+    if (insertOne_ != nullptr) {
+        return true;
+    }
+    const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+        *static_cast<sqlite3* const*>(handle.constData()) == nullptr) {
+        error = "the SQLite driver gives no connection handle";
+        return false;
+    }
+    sqlite_ = *static_cast<sqlite3* const*>(handle.constData());
+    // The columns named: a log of an earlier version gained the last two at its end.
+    const std::string one = "INSERT INTO consultas (hora, slot, endereco, codigo, sistema, "
+                            "resultado, ms, gramas, promocao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    std::string many = one;
+    for (int i = 1; i < RowsPerInsert; ++i) {
+        many += ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    }
+    if (::sqlite3_prepare_v2(sqlite_, many.c_str(), -1, &insertMany_, nullptr) != SQLITE_OK ||
+        ::sqlite3_prepare_v2(sqlite_, one.c_str(), -1, &insertOne_, nullptr) != SQLITE_OK) {
+        error = ::sqlite3_errmsg(sqlite_);
+        finalizeInsert();
+        return false;
+    }
+    return true;
+}
+
+void QueryLog::finalizeInsert() {
+    for (sqlite3_stmt** statement : {&insertOne_, &insertMany_}) {
+        if (*statement != nullptr) {
+            ::sqlite3_finalize(*statement);
+            *statement = nullptr;
+        }
+    }
+    sqlite_ = nullptr;
+}
+
+std::string QueryLog::writeWaiting() {
+    std::string error;
+    if (!prepareInsert(error)) {
+        return error;
+    }
+    // The rows of a second in one transaction, through statements prepared once per
+    // opening that take RowsPerInsert rows at a time: the thread that serves the terminals
+    // pays about a microsecond a row, most of it SQLite's own insert.
+    if (::sqlite3_exec(sqlite_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return ::sqlite3_errmsg(sqlite_);
+    }
+    // The codes as UTF-8, kept until their statement has run (the binds do not copy).
+    std::vector<std::string> codes(RowsPerInsert);
+    std::size_t next = 0;
+    while (error.empty() && next < waiting_.size()) {
+        const std::size_t rows =
+            waiting_.size() - next >= static_cast<std::size_t>(RowsPerInsert) ? RowsPerInsert : 1;
+        sqlite3_stmt* insert = rows == 1 ? insertOne_ : insertMany_;
+        for (std::size_t i = 0; i < rows; ++i) {
+            const auto& [r, shown] = waiting_[next + i];
+            const int at = static_cast<int>(i) * Columns;
+            latin1ToUtf8(r.code, codes[i]);
+            ::sqlite3_bind_int64(insert, at + 1, r.time);
+            ::sqlite3_bind_int(insert, at + 2, r.slot);
+            ::sqlite3_bind_text(insert, at + 3, r.address.data(),
+                                static_cast<int>(r.address.size()), SQLITE_STATIC);
+            ::sqlite3_bind_text(insert, at + 4, codes[i].data(), static_cast<int>(codes[i].size()),
+                                SQLITE_STATIC);
+            ::sqlite3_bind_int(insert, at + 5, r.system);
+            ::sqlite3_bind_text(insert, at + 6, r.outcome.data(),
+                                static_cast<int>(r.outcome.size()), SQLITE_STATIC);
+            if (r.milliseconds < 0) {
+                ::sqlite3_bind_null(insert, at + 7);
+            } else {
+                ::sqlite3_bind_int64(insert, at + 7, r.milliseconds);
+            }
+            if (shown.grams) {
+                ::sqlite3_bind_int64(insert, at + 8, *shown.grams);
+            } else {
+                ::sqlite3_bind_null(insert, at + 8);
+            }
+            ::sqlite3_bind_int(insert, at + 9, shown.promotion ? 1 : 0);
+        }
+        if (::sqlite3_step(insert) != SQLITE_DONE) {
+            error = ::sqlite3_errmsg(sqlite_);
+        }
+        ::sqlite3_reset(insert);
+        ::sqlite3_clear_bindings(insert);
+        next += rows;
+    }
+    if (error.empty() &&
+        ::sqlite3_exec(sqlite_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = ::sqlite3_errmsg(sqlite_);
+    }
+    if (!error.empty()) {
+        ::sqlite3_exec(sqlite_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return error;
+}
+
 void QueryLog::Flush() {
     // A service that runs for months keeps only the days asked for.
     if (open_ && now_() - lastPurge_ >= DayMs && !purge()) {
@@ -162,41 +281,7 @@ void QueryLog::Flush() {
     if (!open_ || waiting_.empty()) {
         return;
     }
-    std::string error;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (!db.transaction()) {
-            error = db.lastError().text().toStdString();
-        } else {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral(
-                "INSERT INTO consultas (hora, slot, endereco, codigo, sistema, resultado, ms, "
-                "gramas, promocao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            for (const auto& [r, shown] : waiting_) {
-                q.addBindValue(qint64(r.time));
-                q.addBindValue(r.slot);
-                q.addBindValue(QString::fromStdString(r.address));
-                q.addBindValue(QString::fromLatin1(r.code.data(), qsizetype(r.code.size())));
-                q.addBindValue(r.system);
-                q.addBindValue(QString::fromStdString(r.outcome));
-                q.addBindValue(r.milliseconds < 0 ? QVariant(QMetaType::fromType<qint64>())
-                                                  : QVariant(qint64(r.milliseconds)));
-                q.addBindValue(shown.grams ? QVariant(qint64(*shown.grams))
-                                           : QVariant(QMetaType::fromType<qint64>()));
-                q.addBindValue(shown.promotion ? 1 : 0);
-                if (!q.exec()) {
-                    error = q.lastError().text().toStdString();
-                    break;
-                }
-            }
-            if (error.empty() && !db.commit()) {
-                error = db.lastError().text().toStdString();
-            }
-            if (!error.empty()) {
-                db.rollback();
-            }
-        }
-    }
+    const std::string error = writeWaiting();
     waiting_.clear();
     if (!error.empty()) {
         fail(error);

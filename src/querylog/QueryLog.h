@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace querylog {
 
 inline constexpr const char* FileName = "Consultas.db";
@@ -82,6 +85,10 @@ private:
     bool purge();
 
     void reportRowsNotWritten();
+    // The waiting rows in one transaction; the error's text, or empty.
+    std::string writeWaiting();
+    bool prepareInsert(std::string& error);
+    void finalizeInsert();
 
     struct RowBudget {
         std::int64_t second = -1;
@@ -99,6 +106,13 @@ private:
     std::vector<std::pair<Record, Shown>> waiting_;
     std::function<void(const std::string&)> report_;
     bool open_ = false;
+    // The connection's own SQLite handle and the inserts prepared on it (of one row and of
+    // RowsPerInsert rows), while open.
+    static constexpr int RowsPerInsert = 32;
+    static constexpr int Columns = 9; // bound per row
+    sqlite3* sqlite_ = nullptr;
+    sqlite3_stmt* insertOne_ = nullptr;
+    sqlite3_stmt* insertMany_ = nullptr;
 };
 
 } // namespace querylog

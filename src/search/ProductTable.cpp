@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
@@ -146,7 +147,13 @@ TableSearch ProductTable::lookUp(const std::string& path, std::string_view code)
     // times), the descriptor kept with the index reads it: one stat per search.
     struct stat info {};
     if (index_ && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        FileVersion::Of(info) == index_->version() && stable(index_->version())) {
+        FileVersion::Of(info) == index_->version()) {
+        if (!indexSettled_ && stable(index_->version()) && !building_ &&
+            !(failed_ && *failed_ == index_->version())) {
+            // Indexed while young: read once more now that no edit can share its version;
+            // this index answers until the new one is ready.
+            startBuild(indexFd_, index_->version());
+        }
         if (!table::CodeCanMatch(code)) {
             return finish({}, nullptr);
         }
@@ -164,19 +171,34 @@ TableSearch ProductTable::lookUp(const std::string& path, std::string_view code)
     if (!file.ok()) {
         return finish(openFailure(file, code), nullptr);
     }
-    if (!table::CodeCanMatch(code)) {
-        return finish({}, nullptr);
-    }
     const FileVersion version = FileVersion::Of(file.info());
     if (index_ && !(index_->version() == version)) {
         dropIndex(); // stale: free its memory before the next one is built
     }
     if (building_ && !(*building_ == version)) {
         cancel_ = true;
+        adoptBuild(true); // a cancelled build stops within one read
     }
-    if (stable(version) && !index_ && !building_ && !(failed_ && *failed_ == version)) {
+    if (!index_ && !building_ && !(failed_ && *failed_ == version)) {
         startBuild(file.fd(), version);
     }
+    if (!table::CodeCanMatch(code)) {
+        return finish({}, nullptr);
+    }
+    // A new version of the table is answered from its own index: building it reads the
+    // file once, on as many cores as there are, in less time than one scan of it. The
+    // search waits for it; the next ones are answered at once.
+    if (building_ && *building_ == version) {
+        adoptBuild(true);
+    }
+    if (index_ && index_->version() == version) {
+        if (std::optional<table::ScanResult> found = index_->Find(indexFd_, code)) {
+            ++indexAnswers_;
+            return finish(fromScan(std::move(*found), path, code), &version);
+        }
+        dropIndex();
+    }
+    // No index of this version (its build failed, or the file changed while it was read).
     return finish(fromScan(table::ScanTable(file.fd(), code, table::DefaultBufferSize), path, code),
                   &version);
 }
@@ -200,10 +222,14 @@ void ProductTable::adoptBuild(bool wait) {
     // An index is kept with the version it was read from; the next search compares it.
     if (result) {
         useIndex(std::move(result), fd);
+        indexSettled_ = buildStartNs_ - index_->version().lastChangeNs() >= StableAfterNs;
     } else if (!cancel_) {
         failed_ = building_;
     }
     building_.reset();
+    // The build's slices were allocated on its threads, in their allocator arenas, where
+    // what was freed stays resident until it is given back.
+    ::malloc_trim(0);
 }
 
 void ProductTable::startBuild(int fd, const FileVersion& version) {
@@ -214,6 +240,7 @@ void ProductTable::startBuild(int fd, const FileVersion& version) {
     }
     cancel_ = false;
     built_ = false;
+    buildStartNs_ = now_();
     try {
         worker_ = std::thread([this, copy] {
             std::optional<TableIndex> index;
@@ -237,6 +264,7 @@ void ProductTable::startBuild(int fd, const FileVersion& version) {
         return;
     }
     building_ = version;
+    ++indexBuilds_;
 }
 
 } // namespace search

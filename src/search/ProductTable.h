@@ -45,10 +45,15 @@ std::string PesquisaTexto(const std::string& path, std::string_view code, std::s
 TableSearch SearchTable(const std::string& path, std::string_view code, std::size_t bufferSize);
 
 // The product table search with an index of the table file's current version. Answers
-// exactly as the scan above: every search checks the file's version (one fstat), so an
-// edit is seen by the very next search. A version that has been left alone for
-// StableAfterNs is indexed on a worker thread; until its index is ready, and while the
-// file is younger than that, searches scan. Not thread-safe: one thread searches.
+// exactly as the scan above: every search checks the file's version (one stat), so an
+// edit is seen by the very next search. A new version is indexed at once, on worker
+// threads (TableIndex::Build), and the search that found it waits for its index: the
+// build reads the file once, faster than one scan, and every later search is a lookup.
+// A version indexed within StableAfterNs of its last change is read once more when it has
+// settled, since an edit of the same size within one timestamp tick would not have changed
+// its version. Searches scan only a version that could not be indexed (a read error, more
+// than TableIndex::MaxLines lines, a file that changed while it was read). Not
+// thread-safe: one thread searches.
 // A table that cannot be used is reported once to the log, with its path and reason:
 // again only when the reason changes, or after a search that could read the table.
 class ProductTable {
@@ -58,8 +63,9 @@ public:
     // Nanoseconds since the epoch on the clock of file timestamps.
     using Clock = std::function<std::int64_t()>;
 
-    // Two edits of the same size within one timestamp tick leave the same version; a
-    // file is indexed only once it is older than any tick (the coarsest are 2 s).
+    // Two edits of the same size within one timestamp tick leave the same version; an
+    // index read sooner than this after the file's last change (the coarsest ticks are
+    // 2 s) is read once more when that time has passed.
     static constexpr std::int64_t StableAfterNs = 2'000'000'000;
 
     // now: the wall clock unless given (tests pass their own).
@@ -83,11 +89,12 @@ public:
     // the file has not changed since.
     void waitForIndex();
 
-    // Searches answered from the index so far.
+    // Searches answered from the index so far, and index builds started.
     std::uint64_t indexAnswers() const { return indexAnswers_; }
     // The lines of the index in use (0 without one), and whether one is being built.
     std::size_t indexedLines() const { return index_ ? index_->lines() : 0; }
     bool indexBuilding() const { return building_.has_value(); }
+    std::uint64_t indexBuilds() const { return indexBuilds_; }
 
 private:
     TableSearch lookUp(const std::string& path, std::string_view code);
@@ -113,16 +120,20 @@ private:
     std::optional<FileVersion> longLineReported_;
     std::optional<TableIndex> index_;
     int indexFd_ = -1;
+    // The index was read StableAfterNs or more after its version's last change.
+    bool indexSettled_ = false;
     // A version whose build failed (a read error): not built again until it changes.
     std::optional<FileVersion> failed_;
     std::uint64_t indexAnswers_ = 0;
+    std::uint64_t indexBuilds_ = 0;
 
     // The build on the worker thread, for the version building_.
     std::thread worker_;
     std::optional<FileVersion> building_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> built_{false};
-    std::mutex mutex_; // guards result_
+    std::int64_t buildStartNs_ = 0; // now_() when the running build started
+    std::mutex mutex_;              // guards result_
     std::optional<TableIndex> result_;
     int resultFd_ = -1;
 };

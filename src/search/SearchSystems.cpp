@@ -33,7 +33,13 @@ std::optional<search::Answer> SearchSystems::Lookup(const std::string& code) {
 }
 
 search::Answer SearchSystems::PesquisaTexto(const std::string& code) {
-    return table_.Search(win1252::toLocalPath(settings_.Tabela), code);
+    // The path as the file system spells it, converted again only when the setting changed.
+    if (!tableLocalKnown_ || tableSetting_ != settings_.Tabela) {
+        tableSetting_ = settings_.Tabela;
+        tableLocal_ = win1252::toLocalPath(settings_.Tabela);
+        tableLocalKnown_ = true;
+    }
+    return table_.Search(tableLocal_, code);
 }
 
 bool SearchSystems::PesquisaRede(int slot, const std::string& code) {

@@ -45,6 +45,10 @@ public:
 private:
     const Settings& settings_;
     search::ProductTable table_;
+    // Tabela as the last search read it, and as a local path.
+    std::string tableSetting_;
+    std::string tableLocal_;
+    bool tableLocalKnown_ = false;
     WebSearch web_;
     SearchRelay relay_;
     DatabaseSearch database_;

@@ -40,12 +40,20 @@ public:
     // is searched by scanning, so that a hostile file cannot take the memory.
     static constexpr std::size_t MaxLines = std::size_t{1} << 25;
 
+    // Slices a build reads at once, one thread each, at most.
+    static constexpr std::size_t MaxSlices = 8;
+    // The slices for a file of fileSize bytes: one per core, at most one per 4 MB.
+    static std::size_t DefaultSlices(std::int64_t fileSize);
+
     // Reads the table from fd (from its first byte, to its end or its first byte 26) in
-    // reads of chunkSize bytes. Nothing when a read fails, when cancel becomes true, when
-    // the file's version changes while it is read, or past MaxLines. A line whose first
-    // field is longer than any code that can match (table::CodeCanMatch) is left out.
+    // reads of chunkSize bytes, cut into slices (0: DefaultSlices) that are split on
+    // threads of their own, each from the first line that begins in it. Nothing when a read
+    // fails, when cancel becomes true, when the file's version changes while it is read, or
+    // past MaxLines. A line whose first field is longer than any code that can match
+    // (table::CodeCanMatch) is left out.
     static std::optional<TableIndex> Build(int fd, const std::atomic<bool>& cancel,
-                                           std::size_t chunkSize = std::size_t{1} << 20);
+                                           std::size_t chunkSize = std::size_t{1} << 20,
+                                           std::size_t slices = 0);
 
     const FileVersion& version() const { return version_; }
     std::size_t lines() const { return entries_.size(); }

@@ -2,6 +2,7 @@
 
 #include "search/Promotion.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace answer_format {
@@ -98,25 +99,26 @@ std::string FoundScreenFields(const search::Answer& answer, int numCaractereLinh
 
     // A word cut by the line limit moves whole to line 2; with no space before the cut,
     // the whole description goes to line 2.
-    std::string line1(description);
-    std::string line2;
+    std::size_t cut = description.size();
     const std::size_t n = numCaractereLinha > 0 ? static_cast<std::size_t>(numCaractereLinha) : 0;
     if (!(numCaractereLinha >= 0 && description.size() <= n)) {
-        line1 = std::string(description.substr(0, n));
-        line2 = std::string(description.substr(n));
-        while (!line1.empty() && line1.back() != ' ' && !line2.empty() && line2.front() != ' ') {
-            line2.insert(line2.begin(), line1.back());
-            line1.pop_back();
+        cut = std::min(n, description.size());
+        while (cut > 0 && description[cut - 1] != ' ' && cut < description.size() &&
+               description[cut] != ' ') {
+            --cut;
         }
     }
-    const std::string first(trim(line1));
-    const std::string second(trim(std::string_view(line2).substr(0, 15)));
+    const std::string_view first = trim(description.substr(0, cut));
+    const std::string_view second = trim(description.substr(cut).substr(0, 15));
 
-    std::string out = "[00," + first + "];[01," + second + "];";
+    std::string out;
+    out.reserve(40 + first.size() + second.size() + moeda.size() + formatted.size() + note.size());
+    out.append("[00,").append(first).append("];[01,").append(second).append("];");
     if (!formatted.empty()) {
-        out += "[02," + std::string(moeda) + "];[03," + formatted + "];";
+        out.append("[02,").append(moeda).append("];[03,").append(formatted).append("];");
     }
-    out += "[04," + std::string(note) + "];";
+    out.append("[04,").append(note).append("];");
+    ;
     if (inForce.promotion) {
         const std::string regular =
             Filled(texts.regularPrice, std::string(moeda) + " " + ShownPrice(inForce.regular));

@@ -72,6 +72,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         budget = CodeBudget{second, 0};
     }
     ++budget.codes;
+    ++dispatched_;
     // The search may reach back into the table (a refresh, a reply): work on a copy.
     const std::string typed = code;
     const auto start = std::chrono::steady_clock::now();

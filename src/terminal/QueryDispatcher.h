@@ -63,6 +63,9 @@ public:
     // bytes are to wait for MillisecondsToNextSecond.
     bool CodeBudgetSpent(int slot) const;
     std::int64_t MillisecondsToNextSecond() const;
+    // Codes dispatched so far, of every slot: tells the caller of TerminalKey whether a key
+    // completed a code.
+    std::uint64_t dispatched() const { return dispatched_; }
 
     // Called by the terminal server for every byte read and with key 0 after the bytes of
     // a read event, by the accept with key 0, and by a reset of the slots with key 0.
@@ -137,6 +140,7 @@ private:
     // The label each slot sent to the external search program, until its item's reply.
     std::array<std::optional<WeighedLookup>, MaxTerminals> weighed_;
     std::array<CodeBudget, MaxTerminals> budgets_{};
+    std::uint64_t dispatched_ = 0;
     // The last code each slot sent to the external search program, to time its reply.
     std::array<std::optional<RelayRequest>, MaxTerminals> relayRequests_;
 };

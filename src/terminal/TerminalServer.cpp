@@ -6,6 +6,7 @@
 #include "screens/DefaultScreens.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -295,19 +296,24 @@ void TerminalServer::ServerSocket1ClientRead(QTcpSocket* socket) {
     // block at a time, with the other terminals' events between two blocks, so that its
     // searches cannot hold the others up; and once it has had MaxCodesPerSecond codes in a
     // second, its bytes wait for the next second (unread, they slow the peer down).
-    const QByteArray block = socket->peek(MaxReadBlock);
+    char block[MaxReadBlock];
+    const qint64 got = std::max<qint64>(socket->peek(block, MaxReadBlock), 0);
     qint64 used = 0;
-    for (char byte : block) {
-        if (dispatcher_.CodeBudgetSpent(slot)) {
-            break;
+    // The budget changes only when a code of this slot is dispatched: it is looked at
+    // again after each one, not at every byte.
+    bool spent = dispatcher_.CodeBudgetSpent(slot);
+    std::uint64_t dispatched = dispatcher_.dispatched();
+    for (; used < got && !spent; ++used) {
+        TerminalKey(slot, static_cast<unsigned char>(block[used]));
+        if (dispatcher_.dispatched() != dispatched) {
+            dispatched = dispatcher_.dispatched();
+            spent = dispatcher_.CodeBudgetSpent(slot);
         }
-        TerminalKey(slot, static_cast<unsigned char>(byte));
-        ++used;
     }
     socket->skip(used);
     if (socket->bytesAvailable() > 0) {
         int delay = 0;
-        if (used < block.size()) {
+        if (used < got) {
             delay = static_cast<int>(dispatcher_.MillisecondsToNextSecond());
             const std::string& address = table_.Terminals[slot].Address;
             if (codeFloods_.Add(address)) {

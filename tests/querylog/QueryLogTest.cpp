@@ -25,6 +25,8 @@ struct Row {
     int system;
     qint64 time;
     QVariant ms;
+    QVariant grams;
+    int promotion;
 };
 
 std::vector<Row> Rows(const std::string& path) {
@@ -33,14 +35,14 @@ std::vector<Row> Rows(const std::string& path) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
         db.setDatabaseName(QString::fromStdString(path));
         if (db.open()) {
-            QSqlQuery q("SELECT endereco, codigo, resultado, sistema, hora, ms FROM consultas "
-                        "ORDER BY hora",
+            QSqlQuery q("SELECT endereco, codigo, resultado, sistema, hora, ms, gramas, promocao "
+                        "FROM consultas ORDER BY hora",
                         db);
             while (q.next()) {
-                rows.push_back({q.value(0).toString().toStdString(),
-                                q.value(1).toString().toStdString(),
-                                q.value(2).toString().toStdString(), q.value(3).toInt(),
-                                q.value(4).toLongLong(), q.value(5)});
+                rows.push_back(
+                    {q.value(0).toString().toStdString(), q.value(1).toString().toStdString(),
+                     q.value(2).toString().toStdString(), q.value(3).toInt(),
+                     q.value(4).toLongLong(), q.value(5), q.value(6), q.value(7).toInt()});
             }
         }
         db.close();
@@ -438,6 +440,97 @@ TEST(QueryLog, RowsOfATerminalPastItsRateAreCountedAndReported) {
     now += 60 * 1000;
     log.Flush();
     EXPECT_EQ(reported.size(), 1u) << "nothing new to report";
+}
+
+// A flush writes its rows many to a statement and the rest one by one: every row arrives
+// with its own values, whatever its place in the batch, across flushes. A code's bytes are
+// Latin-1 (a reply of the external search program may carry any byte), a time not known is
+// NULL.
+TEST(QueryLog, EveryRowOfAFlushIsWrittenWithItsOwnValues) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    querylog::QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(path, 0, {}));
+    using querylog::Record;
+    int added = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++added) {
+            const int slot = added % 32;
+            log.Add(Record{now + added * 40, slot, "10.0.0." + std::to_string(slot),
+                           added == 40 ? std::string("\xe7\x7f"
+                                                     "1",
+                                                     3)
+                                       : std::to_string(added),
+                           added % 4, added % 2 ? querylog::Found : querylog::Failed,
+                           added == 70 ? -1 : added},
+                    querylog::Shown{added % 3 ? std::nullopt : std::optional<long long>(added * 10),
+                                    added % 5 == 0});
+        }
+        log.Flush();
+    };
+    for (int batch : {1, 31, 32, 33, 70}) {
+        add(batch);
+    }
+    const std::vector<Row> rows = Rows(path);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(added));
+    for (int i = 0; i < added; ++i) {
+        const Row& row = rows[static_cast<std::size_t>(i)];
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(row.time, now + i * 40);
+        EXPECT_EQ(row.address, "10.0.0." + std::to_string(i % 32));
+        EXPECT_EQ(row.code, i == 40 ? QString::fromLatin1("\xe7\x7f"
+                                                          "1")
+                                          .toStdString()
+                                    : std::to_string(i));
+        EXPECT_EQ(row.system, i % 4);
+        EXPECT_EQ(row.outcome, i % 2 ? querylog::Found : querylog::Failed);
+        if (i == 70) {
+            EXPECT_TRUE(row.ms.isNull());
+        } else {
+            EXPECT_EQ(row.ms.toLongLong(), i);
+        }
+        if (i % 3) {
+            EXPECT_TRUE(row.grams.isNull());
+        } else {
+            EXPECT_EQ(row.grams.toLongLong(), i * 10);
+        }
+        EXPECT_EQ(row.promotion, i % 5 == 0 ? 1 : 0);
+    }
+}
+
+// A log that can no longer be written (its table gone under it) is reported once, closed,
+// and left alone: later rows and flushes do nothing.
+TEST(QueryLog, AWriteThatFailsClosesTheLogAndIsReportedOnce) {
+    TempFolder folder;
+    const std::string path = folder.file("Consultas.db");
+    qint64 now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    std::vector<std::string> reported;
+    querylog::QueryLog log([&now] { return now; });
+    ASSERT_TRUE(log.Open(path, 0, [&](const std::string& line) { reported.push_back(line); }));
+    using querylog::Record;
+    log.Add(Record{now, 0, "10.0.0.2", "1", 0, querylog::Found, 1});
+    log.Flush();
+    ASSERT_EQ(Rows(path).size(), 1u);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(other.open());
+        QSqlQuery drop(other);
+        ASSERT_TRUE(drop.exec("DROP TABLE consultas"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+    for (int i = 0; i < 40; ++i) {
+        log.Add(Record{now + 1000 + i, i % 32, "10.0.0.2", "2", 0, querylog::Found, 1});
+    }
+    log.Flush();
+    EXPECT_FALSE(log.isOpen());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("Registro de consultas desligado: ", 0), 0u) << reported[0];
+    log.Add(Record{now + 2000, 0, "10.0.0.2", "3", 0, querylog::Found, 1});
+    log.Flush();
+    EXPECT_EQ(reported.size(), 1u);
 }
 
 // A log of rows written through QueryLog, as the service writes them.

@@ -49,13 +49,13 @@ TEST_P(PesquisaTextoTest, AnswersByteForByte) {
         EXPECT_EQ(search::PesquisaTexto(folder.file("tabela.txt"), c.code, buffer), c.answer)
             << "buffer " << buffer;
     }
-    // The same answer from the index of the table, once it is built.
+    // The same answer from the index of the table, from the first search on.
     search::ProductTable indexed([] { return wallClockNs() + LaterNs; });
     EXPECT_EQ(indexed.PesquisaTexto(folder.file("tabela.txt"), c.code), c.answer);
     indexed.waitForIndex();
     EXPECT_EQ(indexed.PesquisaTexto(folder.file("tabela.txt"), c.code), c.answer);
     const bool canMatch = !c.code.empty() && c.code.find(';') == std::string::npos;
-    EXPECT_EQ(indexed.indexAnswers(), canMatch ? 1u : 0u);
+    EXPECT_EQ(indexed.indexAnswers(), canMatch ? 2u : 0u);
 }
 
 const std::string Table = "123;ARROZ;990;OFERTA\r\n"
@@ -213,7 +213,10 @@ TEST(WebSearchAnswer, KeepsFourFields) {
     EXPECT_EQ(answer.note, "A") << "the text after the note's \";\" is dropped, as before";
 }
 
-TEST(ProductTable, ScansAFileChangedWithinTheLastTwoSeconds) {
+// A file changed within the last two seconds is indexed at once and answered from its
+// index; once it has settled it is read once more (an edit of the same size within one
+// timestamp tick would have left its version as it was), and then no more.
+TEST(ProductTable, IndexesAYoungFileAtOnceAndReadsItAgainOnceSettled) {
     TempFolder folder;
     folder.write("t.txt", "1;A\r\n");
     TestClock clock;
@@ -222,16 +225,72 @@ TEST(ProductTable, ScansAFileChangedWithinTheLastTwoSeconds) {
         clock.offsetNs = offset;
         EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
         table.waitForIndex();
-        EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
-        EXPECT_EQ(table.indexAnswers(), 0u) << "offset " << offset;
+        EXPECT_EQ(table.indexBuilds(), 1u) << "offset " << offset;
     }
+    EXPECT_EQ(table.indexAnswers(), 2u);
     clock.offsetNs = 2'100'000'000;
     EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
     table.waitForIndex();
+    EXPECT_EQ(table.indexBuilds(), 2u);
     EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "2"), "");
     EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), "1"), "1;A;");
-    EXPECT_EQ(table.indexAnswers(), 2u);
+    table.waitForIndex();
+    EXPECT_EQ(table.indexBuilds(), 2u);
+    EXPECT_EQ(table.indexAnswers(), 5u);
 }
+
+// A table replaced while it is in use: the first search of the new file is answered from
+// the new file's index, and sees every edit of it; the old index never answers.
+struct ReplacementCase {
+    const char* name;
+    std::string code;
+    std::string answer; // in the new table
+};
+
+void PrintTo(const ReplacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplacedTable : public ::testing::TestWithParam<ReplacementCase> {};
+
+// Lines shift: the new table's first line grew, so no line of the old table is where it was.
+const std::string OldTable = "1;A;100\r\n22;B;200\r\n333;C;300\r\n4;D;400\r\n";
+const std::string NewTable = "1;A;100,50\r\n22;B;250\r\n4;D;400\r\n5;E;500\r\n1;Z;9\r\n";
+
+TEST_P(ReplacedTable, NextSearchAnswersFromTheNewFile) {
+    const ReplacementCase& c = GetParam();
+    for (bool byRename : {true, false}) {
+        TempFolder folder;
+        folder.write("t.txt", OldTable);
+        search::ProductTable table([] { return wallClockNs() + LaterNs; });
+        for (const char* code : {"1", "22", "333", "4", "5"}) {
+            table.PesquisaTexto(folder.file("t.txt"), code);
+        }
+        table.waitForIndex();
+        const std::uint64_t builds = table.indexBuilds();
+        if (byRename) {
+            folder.write("t.new", NewTable);
+            std::filesystem::rename(folder.file("t.new"), folder.file("t.txt"));
+        } else {
+            std::ofstream(folder.file("t.txt"), std::ios::binary | std::ios::trunc) << NewTable;
+        }
+        const std::uint64_t fromIndex = table.indexAnswers();
+        EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), c.code), c.answer)
+            << (byRename ? "renamed" : "rewritten");
+        EXPECT_EQ(table.PesquisaTexto(folder.file("t.txt"), c.code), c.answer);
+        EXPECT_EQ(table.indexBuilds(), builds + 1);
+        EXPECT_EQ(table.indexAnswers(), fromIndex + 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacedTable,
+    ::testing::Values(ReplacementCase{"EditedLineIsSeen", "22", "22;B;250;"},
+                      ReplacementCase{"EditedFirstOfTwoIsSeen", "1", "1;A;100,50;"},
+                      ReplacementCase{"UnchangedLineIsAnswered", "4", "4;D;400;"},
+                      ReplacementCase{"RemovedLineIsNotFound", "333", ""},
+                      ReplacementCase{"AddedLineIsFound", "5", "5;E;500;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProductTable, MissingFileFolderAndUnreadableFileAnswerAsTheScan) {
     TempFolder folder;

@@ -21,13 +21,16 @@ private:
     int fd_;
 };
 
-std::optional<search::TableIndex> build(int fd, std::size_t chunkSize = 1 << 20) {
+std::optional<search::TableIndex> build(int fd, std::size_t chunkSize = 1 << 20,
+                                        std::size_t slices = 1) {
     const std::atomic<bool> cancel{false};
-    return search::TableIndex::Build(fd, cancel, chunkSize);
+    return search::TableIndex::Build(fd, cancel, chunkSize, slices);
 }
 
-// Chunks of one and a few bytes cut every line end, CR LF pair and first field.
-TEST(TableIndex, AgreesWithThePlainLineRulesAtEveryChunkSize) {
+// Chunks of one and a few bytes cut every line end, CR LF pair and first field; slices
+// split the table between threads at every kind of place (inside a CR LF, inside a first
+// field, after a byte 26).
+TEST(TableIndex, AgreesWithThePlainLineRulesAtEveryChunkSizeAndSlicing) {
     TempFolder folder;
     std::mt19937 random(515);
     for (int round = 0; round < 300; ++round) {
@@ -35,14 +38,16 @@ TEST(TableIndex, AgreesWithThePlainLineRulesAtEveryChunkSize) {
         folder.write("t.txt", table);
         OpenFile file(folder.file("t.txt"));
         for (std::size_t chunk : {1u, 2u, 3u, 5u, 64u, 1u << 20}) {
-            const std::optional<search::TableIndex> index = build(file.fd(), chunk);
-            ASSERT_TRUE(index.has_value());
-            for (const char* code : {"1", "12", "123", "2", "31", "3", "x", " 1", "12312"}) {
-                const auto answer = index->Find(file.fd(), code);
-                ASSERT_TRUE(answer.has_value());
-                ASSERT_EQ(answer->answer, referenceSearch(table, code))
-                    << "table " << ::testing::PrintToString(table) << " code " << code << " chunk "
-                    << chunk;
+            for (std::size_t slices : {1u, 2u, 3u, 8u}) {
+                const std::optional<search::TableIndex> index = build(file.fd(), chunk, slices);
+                ASSERT_TRUE(index.has_value());
+                for (const char* code : {"1", "12", "123", "2", "31", "3", "x", " 1", "12312"}) {
+                    const auto answer = index->Find(file.fd(), code);
+                    ASSERT_TRUE(answer.has_value());
+                    ASSERT_EQ(answer->answer, referenceSearch(table, code))
+                        << "table " << ::testing::PrintToString(table) << " code " << code
+                        << " chunk " << chunk << " slices " << slices;
+                }
             }
         }
     }
@@ -63,13 +68,17 @@ TEST(TableIndex, FindsTheFirstLineOfEveryCodeInALargerTable) {
     }
     folder.write("t.txt", table);
     OpenFile file(folder.file("t.txt"));
-    const std::optional<search::TableIndex> index = build(file.fd());
-    ASSERT_TRUE(index.has_value());
-    for (int code = 0; code < 40000; ++code) {
-        const auto it = first.find(std::to_string(code));
-        ASSERT_EQ(index->Find(file.fd(), std::to_string(code)).value().answer,
-                  it == first.end() ? std::string() : it->second)
-            << "code " << code;
+    // One slice, and seven that each sort their share of the hash buckets.
+    for (std::size_t slices : {1u, 7u}) {
+        const std::optional<search::TableIndex> index = build(file.fd(), 4096, slices);
+        ASSERT_TRUE(index.has_value());
+        EXPECT_EQ(index->lines(), 30000u);
+        for (int code = 0; code < 40000; ++code) {
+            const auto it = first.find(std::to_string(code));
+            ASSERT_EQ(index->Find(file.fd(), std::to_string(code)).value().answer,
+                      it == first.end() ? std::string() : it->second)
+                << "code " << code << " slices " << slices;
+        }
     }
 }
 
