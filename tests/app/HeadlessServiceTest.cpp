@@ -266,8 +266,8 @@ TEST(HeadlessService, APeerGoneBeforeItsAcceptPrintsNothing) {
     Headless service(folder.path());
     ASSERT_NE(service.port, 0) << service.out.toStdString();
 
-    ASSERT_TRUE(
-        SignalProcess(service.run, SIGSTOP)); // the kernel completes the handshakes; nobody accepts
+    // Stopped: the kernel completes the handshakes, and nobody accepts.
+    ASSERT_TRUE(StopProcess(service.run));
     for (int n = 1; n <= 5; ++n) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(fd, 0);
