@@ -341,7 +341,9 @@ TEST(HeadlessService, HoldsAtTheDescriptorLimit) {
     terminal = std::make_unique<LoopbackClient>(loopback(0, 2), service.port);
     EXPECT_EQ(terminal->take(Greeting, 10000).size(), std::size_t(Greeting))
         << "terminals are accepted again";
-    EXPECT_EQ(service.run.state(), QProcess::Running);
+    EXPECT_EQ(service.run.state(), QProcess::Running)
+        << service.out.toStdString() << service.run.readAllStandardError().toStdString() << " exit "
+        << service.run.exitCode() << " status " << int(service.run.exitStatus());
     // The operator reads why terminals were turned away and when it ended: one line at
     // each change, paused and resumed in turn (the peers' leaving may pause it once more),
     // ending accepting.

@@ -69,6 +69,11 @@ public:
         held_.clear();
         for (const auto& [socket, reply] : held) {
             send(socket, reply);
+            // A reply that closed the connection may have ended it at once: its buffer is
+            // gone with it.
+            if (!buffers_.contains(socket)) {
+                return;
+            }
         }
     }
     // Closes every connection (as a server whose keep-alive time ran out).
@@ -131,7 +136,8 @@ private:
         socket->write(reply.bytes);
         if (reply.close) {
             socket->disconnectFromHost();
-        } else if (buffers_[socket].contains("\r\n\r\n")) {
+        } else if (const auto buffer = buffers_.find(socket);
+                   buffer != buffers_.end() && buffer->second.contains("\r\n\r\n")) {
             onRead(socket); // a request that waited for this reply
         }
     }
