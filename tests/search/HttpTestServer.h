@@ -69,11 +69,6 @@ public:
         held_.clear();
         for (const auto& [socket, reply] : held) {
             send(socket, reply);
-            // A reply that closed the connection may have ended it at once: its buffer is
-            // gone with it.
-            if (!buffers_.contains(socket)) {
-                return;
-            }
         }
     }
     // Closes every connection (as a server whose keep-alive time ran out).
@@ -106,8 +101,14 @@ public:
 
 private:
     void onRead(QTcpSocket* socket) {
+        const QByteArray incoming = socket->readAll();
+        // A read that finds the peer gone ends the connection within readAll: its buffer
+        // went with it, and nobody is left to answer.
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            return;
+        }
         QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
+        buffer += incoming;
         for (qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0 && !held_.contains(socket);
              end = buffer.indexOf("\r\n\r\n")) {
             const std::string head = buffer.left(end + 4).toStdString();
@@ -123,6 +124,11 @@ private:
                 return;
             }
             send(socket, reply);
+            // A reply that closed the connection may have ended it at once: its buffer is
+            // gone with it.
+            if (!buffers_.contains(socket)) {
+                return;
+            }
         }
     }
 
