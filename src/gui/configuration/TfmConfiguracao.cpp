@@ -169,6 +169,15 @@ void TfmConfiguracao::FormActivate() {
 }
 
 void TfmConfiguracao::btmOKClick() {
+    // A value the service would refuse stops the Save before any page saves anything.
+    if (const std::optional<QString> refused = TabSheet1->RefusedValue()) {
+        const MessageTables& m = service_.messages();
+        QMessageBox box(QMessageBox::Warning,
+                        win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]), *refused,
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
     SettingsFields fields;
     for (ConfigurationPage* page : pages_) {
         page->SaveSettings(fields);
