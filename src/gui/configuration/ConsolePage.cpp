@@ -31,13 +31,12 @@ ConsolePage::ConsolePage(QWidget* parent)
     form->addRow(ckConsoleAtivo);
     edConsolePorta = servicebox::AddEdit(form, lbConsolePorta, "lbConsolePorta", "Porta",
                                          "edConsolePorta", PortDigits);
-    edConsolePermitidos =
-        servicebox::AddEdit(form, lbConsolePermitidos, "lbConsolePermitidos",
-                            "Endere\xe7os sem token", "edConsolePermitidos", 0);
-    edConsolePermitidos->setToolTip(design(
-        "Endere\xe7os IP servidos sem o token, separados por v\xedrgula."));
-    edConsoleToken = servicebox::AddEdit(form, lbConsoleToken, "lbConsoleToken", "Token",
-                                         "edConsoleToken", 0);
+    edConsolePermitidos = servicebox::AddEdit(form, lbConsolePermitidos, "lbConsolePermitidos",
+                                              "Endere\xe7os sem token", "edConsolePermitidos", 0);
+    edConsolePermitidos->setToolTip(
+        design("Endere\xe7os IP servidos sem o token, separados por v\xedrgula."));
+    edConsoleToken =
+        servicebox::AddEdit(form, lbConsoleToken, "lbConsoleToken", "Token", "edConsoleToken", 0);
     edConsoleToken->setToolTip(design("Vazio: o token gravado \xe9 mantido."));
     token_ = servicebox::Secret(edConsoleToken);
 }

@@ -28,16 +28,15 @@ QCheckBox* checkBox(QWidget* page, const char* name, const char* caption) {
 } // namespace
 
 QueryLogPage::QueryLogPage(QWidget* parent)
-    : QWidget(parent), ckRegistroAtivo(checkBox(this, "ckRegistroAtivo",
-                                                "Registrar as consultas (Consultas.db)")),
-      cbRegistroDriver(new QComboBox(this)),
-      ativo_(ckRegistroAtivo, settings::keys::RegistroAtivo),
+    : QWidget(parent),
+      ckRegistroAtivo(checkBox(this, "ckRegistroAtivo", "Registrar as consultas (Consultas.db)")),
+      cbRegistroDriver(new QComboBox(this)), ativo_(ckRegistroAtivo, settings::keys::RegistroAtivo),
       driver_(cbRegistroDriver, {"QSQLITE", "QPSQL"}, 0), senha_(nullptr) {
     setObjectName(QStringLiteral("tsRegistro"));
     QFormLayout* form = servicebox::Form(this);
     form->addRow(ckRegistroAtivo);
-    edRegistroDias = servicebox::AddEdit(form, lbRegistroDias, "lbRegistroDias",
-                                         "Dias guardados", "edRegistroDias", DaysDigits);
+    edRegistroDias = servicebox::AddEdit(form, lbRegistroDias, "lbRegistroDias", "Dias guardados",
+                                         "edRegistroDias", DaysDigits);
 
     lbRegistroDriver = new QLabel(this);
     lbRegistroDriver->setObjectName(QStringLiteral("lbRegistroDriver"));
@@ -53,16 +52,16 @@ QueryLogPage::QueryLogPage(QWidget* parent)
     edRegistroPorta = servicebox::AddEdit(form, lbRegistroPorta, "lbRegistroPorta", "Porta",
                                           "edRegistroPorta", PortDigits);
     edRegistroPorta->setToolTip(design("Vazio: 5432."));
-    edRegistroBase = servicebox::AddEdit(form, lbRegistroBase, "lbRegistroBase",
-                                         "Base de dados", "edRegistroBase", 0);
+    edRegistroBase = servicebox::AddEdit(form, lbRegistroBase, "lbRegistroBase", "Base de dados",
+                                         "edRegistroBase", 0);
     edRegistroUsuario = servicebox::AddEdit(form, lbRegistroUsuario, "lbRegistroUsuario",
                                             "Usu\xe1rio", "edRegistroUsuario", 0);
     edRegistroSenha = servicebox::AddEdit(form, lbRegistroSenha, "lbRegistroSenha", "Senha",
                                           "edRegistroSenha", 0);
     edRegistroSenha->setToolTip(design("Vazio: a senha gravada \xe9 mantida."));
     senha_ = servicebox::Secret(edRegistroSenha);
-    edRegistroLoja = servicebox::AddEdit(form, lbRegistroLoja, "lbRegistroLoja", "Loja",
-                                         "edRegistroLoja", 0);
+    edRegistroLoja =
+        servicebox::AddEdit(form, lbRegistroLoja, "lbRegistroLoja", "Loja", "edRegistroLoja", 0);
     edRegistroLoja->setToolTip(design("Nome desta loja na tabela da rede; vazio: o nome "
                                       "deste computador."));
     // An empty name is the machine's host name: the box says which.

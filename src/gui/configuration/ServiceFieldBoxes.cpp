@@ -75,8 +75,7 @@ void Choice::show(const std::optional<std::string>& text) {
 
 std::string Choice::value() const {
     const int shown = box_->currentIndex();
-    if (shown == indexOf(loaded_) || shown < 0 ||
-        shown >= static_cast<int>(values_.size())) {
+    if (shown == indexOf(loaded_) || shown < 0 || shown >= static_cast<int>(values_.size())) {
         return loaded_;
     }
     return values_[static_cast<std::size_t>(shown)];

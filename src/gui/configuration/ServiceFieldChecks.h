@@ -11,12 +11,12 @@
 namespace servicechecks {
 
 enum class Rule {
-    Port,           // [Console] Porta: 1 to 65535 (0 is none, the console would stay off)
-    PortOrDefault,  // [Registro] Porta: empty or 0 (the server's own, 5432), or 1 to 65535
-    Days,           // [Registro] Dias: a whole number above 0 (empty: the default)
-    Addresses,      // [Console] Permitidos: every word an IPv4 or IPv6 address
-    Prefixes,       // [Balanca] Prefixos: runs of digits, comma-separated
-    Layout,         // [Balanca] Layout: the 13 letters the label reader accepts
+    Port,          // [Console] Porta: 1 to 65535 (0 is none, the console would stay off)
+    PortOrDefault, // [Registro] Porta: empty or 0 (the server's own, 5432), or 1 to 65535
+    Days,          // [Registro] Dias: a whole number above 0 (empty: the default)
+    Addresses,     // [Console] Permitidos: every word an IPv4 or IPv6 address
+    Prefixes,      // [Balanca] Prefixos: runs of digits, comma-separated
+    Layout,        // [Balanca] Layout: the 13 letters the label reader accepts
 };
 
 struct Refusal {

@@ -264,7 +264,7 @@ void SettingsTab::buildRefusals() {
     }
 }
 
-std::optional<QString> SettingsTab::RefusedValue() {
+std::optional<SettingsTab::Refused> SettingsTab::RefusedValue() {
     const std::optional<servicechecks::Refusal> refused = servicechecks::FirstRefused(fields());
     if (!refused) {
         return std::nullopt;
@@ -287,7 +287,8 @@ std::optional<QString> SettingsTab::RefusedValue() {
     }
     const auto* caption =
         qobject_cast<QLabel*>(findChild<QWidget*>(QStringLiteral("lb") + box->objectName().mid(2)));
-    return (caption != nullptr ? caption->text() + QStringLiteral("\n\n") : QString()) + why;
+    return Refused{
+        (caption != nullptr ? caption->text() + QStringLiteral("\n\n") : QString()) + why, box};
 }
 
 SettingsFields SettingsTab::fields() const {

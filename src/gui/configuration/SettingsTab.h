@@ -45,7 +45,11 @@ public:
     // The first value shown on the query log, web console or weighed labels page that the
     // service would refuse: its page comes to the front with the box in focus, and the text
     // says which box and what it must hold. nullopt when every value serves.
-    std::optional<QString> RefusedValue();
+    struct Refused {
+        QString text;
+        QLineEdit* box;
+    };
+    std::optional<Refused> RefusedValue();
     // The field texts as shown, with the held product table path.
     SettingsFields fields() const;
     // The sub-page shown: 0 "Texto", 1 "Rede", 2 "HTML", 3 "Banco de dados".

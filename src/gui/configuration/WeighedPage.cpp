@@ -20,7 +20,8 @@ constexpr int PrefixLength = 80;
 QCheckBox* checkBox(QWidget* page) {
     auto* box = new QCheckBox(page);
     box->setObjectName(QStringLiteral("ckBalancaAtivo"));
-    box->setText(design("Ler etiquetas de balan\xe7" "a"));
+    box->setText(design("Ler etiquetas de balan\xe7"
+                        "a"));
     return box;
 }
 
@@ -38,7 +39,8 @@ WeighedPage::WeighedPage(QWidget* parent)
         design("D\xedgitos iniciais das etiquetas, separados por v\xedrgula (20,21,22)."));
     edBalancaLayout = servicebox::AddEdit(form, lbBalancaLayout, "lbBalancaLayout", "Layout",
                                           "edBalancaLayout", LayoutLetters);
-    edBalancaLayout->setToolTip(design("Uma letra por d\xedgito: C c\xf3" "digo, P pre\xe7o, "
+    edBalancaLayout->setToolTip(design("Uma letra por d\xedgito: C c\xf3"
+                                       "digo, P pre\xe7o, "
                                        "W peso, X n\xe3o lido, D d\xedgito verificador."));
 }
 
