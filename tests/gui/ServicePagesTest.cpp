@@ -4,6 +4,8 @@
 #include "gui/PrincipalWindow.h"
 #include "gui/configuration/TfmConfiguracao.h"
 #include "platform/ProfileFile.h"
+#include "querylog/ChainDatabase.h"
+#include "search/PostgresServer.h"
 #include "support/FreePort.h"
 #include "support/ModalAnswer.h"
 
@@ -34,10 +36,9 @@ std::string savedBase(const std::string& portText) {
 class ServicePages : public PrincipalWindow {
 protected:
     // The window over a file that holds base and then extra.
-    void openWith(const std::string& extra, fs::perms mode = fs::perms::owner_read |
-                                                               fs::perms::owner_write |
-                                                               fs::perms::group_read |
-                                                               fs::perms::others_read) {
+    void openWith(const std::string& extra,
+                  fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read) {
         folder.write("Configuracao.ini", savedBase(FreePortText()) + extra);
         fs::permissions(file(), mode);
         create();
@@ -126,6 +127,21 @@ TEST_F(ServicePages, AnUntouchedSaveLeavesAFileWithoutTheSectionsAsItWas) {
     EXPECT_EQ(folder.read("Configuracao.ini"), before);
 }
 
+// An on/off key that the file writes its own way shows what the service makes of it, and
+// keeps its text until its box is switched.
+TEST_F(ServicePages, AnOnOffKeyKeepsItsTextUntilSwitched) {
+    openWith("[Registro]\r\nAtivo=sim\r\n[Balanca]\r\nAtivo=2\r\n");
+    EXPECT_TRUE(check("ckRegistroAtivo")->isChecked()) << "not a number: the default, on";
+    EXPECT_FALSE(check("ckBalancaAtivo")->isChecked()) << "only 1 reads the labels";
+    save();
+    EXPECT_EQ(folder.read("Configuracao.ini"), before);
+    page("tsBalanca");
+    QTest::keyClick(check("ckBalancaAtivo"), Qt::Key_Space);
+    save();
+    EXPECT_EQ(ini("Balanca", "Ativo"), "1");
+    EXPECT_EQ(ini("Registro", "Ativo"), "sim");
+}
+
 // A changed box writes its key into its section, a new section after the others with an
 // empty line after it; every other line keeps its bytes: comments, keys the window does not
 // know, blanks around a value, a driver the window does not offer.
@@ -193,6 +209,35 @@ TEST_F(ServicePages, TheChainsServerIsChosenAndWritten) {
     EXPECT_EQ(ini("Registro", "Usuario"), "loja7");
     EXPECT_EQ(ini("Registro", "Senha"), "<none>") << "no password typed";
     EXPECT_EQ(service->settings().RegistroDriver, "QPSQL");
+}
+
+// "Testar" opens a connection to the chain's server as the boxes show it (the password
+// typed, else the stored one) on a real PostgreSQL server, says it opened or why not, never
+// with the password, and saves nothing.
+TEST_F(ServicePages, TheChainsServerIsTestedWithTheValuesShown) {
+    PostgresServer pg;
+    ASSERT_EQ(chaindb::SetUp(pg), "");
+    openWith(std::string("[Registro]\r\nSenha=") + chaindb::Password + "\r\n");
+    page("tsRegistro");
+    type("edRegistroServidor", "127.0.0.1");
+    type("edRegistroPorta", std::to_string(pg.port()).c_str());
+    type("edRegistroBase", "rede");
+    type("edRegistroUsuario", chaindb::User);
+    auto* run = child<QPushButton>("btRegistroTestar");
+    const auto test = [&] {
+        run->click();
+        EXPECT_FALSE(run->isEnabled()) << "one test at a time";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return run->isEnabled(); }, 30000));
+        return child<QLabel>("lbRegistroResultado")->text();
+    };
+    EXPECT_EQ(test(), QString::fromUtf8("Conexão aberta: 127.0.0.1:%1/rede").arg(pg.port()))
+        << "the stored password";
+    type("edRegistroSenha", "errada-123");
+    const QString refused = test();
+    EXPECT_FALSE(refused.startsWith(QString::fromUtf8("Conexão aberta"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("rede")) << refused.toStdString();
+    EXPECT_FALSE(refused.contains("errada-123")) << refused.toStdString();
+    EXPECT_EQ(folder.read("Configuracao.ini"), before) << "a test saves nothing";
 }
 
 // The chain's password and the console's token are never shown: their boxes stay empty and
@@ -293,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ConsolePortZero", "tsConsole", "edConsolePorta", "0", "1 a 65535"},
         ValueCase{"ConsolePortTooHigh", "tsConsole", "edConsolePorta", "99999", "Porta"},
         ValueCase{"ConsolePortHighest", "tsConsole", "edConsolePorta", "65535", ""},
-        ValueCase{"AllowedNotAnAddress", "tsConsole", "edConsolePermitidos",
-                  "10.0.0.5, caixa1", "caixa1"},
+        ValueCase{"AllowedNotAnAddress", "tsConsole", "edConsolePermitidos", "10.0.0.5, caixa1",
+                  "caixa1"},
         ValueCase{"AllowedBadAddress", "tsConsole", "edConsolePermitidos", "10.0.0.256",
                   "10.0.0.256"},
         ValueCase{"AllowedNoneAndIPv6", "tsConsole", "edConsolePermitidos", "::1", ""},
@@ -304,12 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Prefixos"},
         ValueCase{"PrefixesTwo", "tsBalanca", "edBalancaPrefixos", "20, 21", ""},
         ValueCase{"LayoutTooShort", "tsBalanca", "edBalancaLayout", "2CCCCCXPPPPD", "13 letras"},
-        ValueCase{"LayoutNoCheckDigit", "tsBalanca", "edBalancaLayout", "2CCCCCXPPPPPP",
-                  "Layout"},
-        ValueCase{"LayoutNoItemCode", "tsBalanca", "edBalancaLayout", "2XXXXXXPPPPPD",
+        ValueCase{"LayoutNoCheckDigit", "tsBalanca", "edBalancaLayout", "2CCCCCXPPPPPP", "Layout"},
+        ValueCase{"LayoutNoItemCode", "tsBalanca", "edBalancaLayout", "2XXXXXXPPPPPD", "13 letras"},
+        ValueCase{"LayoutNeitherPriceNorWeight", "tsBalanca", "edBalancaLayout", "2CCCCCXXXXXXD",
                   "13 letras"},
-        ValueCase{"LayoutNeitherPriceNorWeight", "tsBalanca", "edBalancaLayout",
-                  "2CCCCCXXXXXXD", "13 letras"},
         ValueCase{"LayoutUnknownLetter", "tsBalanca", "edBalancaLayout", "2CCCCCXQQQQQD",
                   "13 letras"},
         ValueCase{"LayoutWeight", "tsBalanca", "edBalancaLayout", "2CCCCCXWWWWWD", ""}),

@@ -1,13 +1,22 @@
 #include "gui/configuration/QueryLogPage.h"
 
 #include "gui/WidgetText.h"
+#include "platform/ProfileFile.h"
+#include "querylog/ChainForwarder.h"
+#include "querylog/ChainTarget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -66,6 +75,62 @@ QueryLogPage::QueryLogPage(QWidget* parent)
                                       "deste computador."));
     // An empty name is the machine's host name: the box says which.
     edRegistroLoja->setPlaceholderText(QHostInfo::localHostName());
+
+    btRegistroTestar = new QPushButton(this);
+    btRegistroTestar->setObjectName(QStringLiteral("btRegistroTestar"));
+    btRegistroTestar->setText(design("Testar"));
+    form->addRow(QString(), btRegistroTestar);
+    lbRegistroResultado = new QLabel(this);
+    lbRegistroResultado->setObjectName(QStringLiteral("lbRegistroResultado"));
+    lbRegistroResultado->setWordWrap(true);
+    lbRegistroResultado->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(lbRegistroResultado);
+    lbRegistroConectado = new QLabel(this);
+    lbRegistroConectado->setObjectName(QStringLiteral("lbRegistroConectado"));
+    lbRegistroConectado->setText(design("Conex\xe3o aberta:"));
+    lbRegistroConectado->hide();
+    connect(btRegistroTestar, &QPushButton::clicked, this, &QueryLogPage::btRegistroTestarClick);
+}
+
+void QueryLogPage::btRegistroTestarClick() {
+    querylog::ChainTarget target;
+    target.server = text(edRegistroServidor);
+    target.port = parseProfileInteger(text(edRegistroPorta)).value_or(0);
+    target.base = text(edRegistroBase);
+    target.user = text(edRegistroUsuario);
+    target.password = senha_.inForce();
+    btRegistroTestar->setEnabled(false);
+    lbRegistroResultado->setText(QStringLiteral("\u2026"));
+    // One test at a time (the button waits for its answer), each on a thread of its own with
+    // a connection of its own, which ends within the sender's time limit; the answer comes
+    // back on the event loop, to a page that may be gone by then.
+    static std::atomic<int> tests{0};
+    const QString name = QStringLiteral("plinvard-chain-test-%1").arg(++tests);
+    QPointer<QueryLogPage> page(this);
+    std::thread([page, name, target] {
+        std::string error =
+            querylog::OpenChainDatabase(name, target, querylog::ChainForwarder::TimeoutSeconds);
+        if (error.empty()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        error = querylog::Redacted(error, target.password);
+        QMetaObject::invokeMethod(qApp, [page, destination = target.destination(), error] {
+            if (page) {
+                page->showTestResult(destination, error);
+            }
+        });
+    }).detach();
+}
+
+void QueryLogPage::showTestResult(const std::string& destination, const std::string& error) {
+    btRegistroTestar->setEnabled(true);
+    if (!error.empty()) {
+        lbRegistroResultado->setText(QString::fromUtf8(error.c_str()));
+        return;
+    }
+    lbRegistroResultado->setText(lbRegistroConectado->text() + QStringLiteral(" ") +
+                                 win1252::toUnicode(destination));
 }
 
 void QueryLogPage::showFields(const SettingsFields& f) {
