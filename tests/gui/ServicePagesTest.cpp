@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 namespace {
@@ -140,6 +142,39 @@ TEST_F(ServicePages, AnOnOffKeyKeepsItsTextUntilSwitched) {
     save();
     EXPECT_EQ(ini("Balanca", "Ativo"), "1");
     EXPECT_EQ(ini("Registro", "Ativo"), "sim");
+}
+
+// The sample file the package installs, with its commented keys: a save with no edit keeps
+// its three sections byte for byte; a shop's name typed joins its section.
+TEST_F(ServicePages, TheSampleFilesSectionsSurviveASave) {
+    std::ifstream in(PLINVARD_SAMPLE_INI, std::ios::binary);
+    std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = sample.find("Porta=1001");
+    ASSERT_NE(at, std::string::npos);
+    sample.replace(at, 10, "Porta=" + FreePortText()); // never the terminals' real port
+    folder.write("Configuracao.ini", sample);
+    create();
+    window->show();
+    window->tbConfiguracaoClick();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->Configuracao()));
+    const auto sections = [this] {
+        const std::string bytes = folder.read("Configuracao.ini");
+        return bytes.substr(bytes.find("[Balanca]"));
+    };
+    const std::string kept = sections();
+    ASSERT_NE(kept.find(";Loja=Centro"), std::string::npos);
+    save();
+    EXPECT_EQ(sections(), kept);
+
+    page("tsRegistro");
+    type("edRegistroLoja", "Centro");
+    save();
+    // After the section's last line, ended CR LF as every line the writer writes (the sample
+    // has LF ends).
+    std::string withShop = kept;
+    withShop.insert(kept.find(";Loja=Centro") + 13, "Loja=Centro\r\n");
+    EXPECT_EQ(sections(), withShop);
+    EXPECT_EQ(service->settings().RegistroLoja, "Centro");
 }
 
 // A changed box writes its key into its section, a new section after the others with an

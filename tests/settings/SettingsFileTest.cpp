@@ -227,7 +227,7 @@ TEST(SaveSettings, DatabaseKeysRoundTripAndAnEmptyPasswordKeepsTheStoredOne) {
 }
 
 // The console's keys read with their defaults; a file holding its token is kept owner-only
-// by every save (the window does not show the section, and leaves its lines as they are).
+// by every save (a save with no edit of the section leaves its lines as they are).
 TEST(SaveSettings, ConsoleKeysAndAFileWithItsTokenKeptOwnerOnly) {
     TempFolder folder;
     EXPECT_EQ(settings::LoadSettings(folder.path()).ConsolePorta, 8081);
