@@ -106,7 +106,7 @@ void writeServiceKeys(ProfileFile& ini, SettingsFields& f) {
         const bool created = !ini.sectionExists(section);
         std::vector<std::pair<Key, std::string>> changed;
         std::size_t next = first;
-        for (; next < keys.size() && keys[next].key.section == section; ++next) {
+        for (; next < keys.size() && std::strcmp(keys[next].key.section, section) == 0; ++next) {
             const ServiceKey& k = keys[next];
             std::optional<std::string>& value = f.*k.field;
             if (!value || (k.secret && value->empty())) {
@@ -141,7 +141,9 @@ std::string nameOf(const std::string& path) {
 bool IsOn(const IntKey& key, const std::string& text) {
     const int value = parseProfileInteger(text).value_or(key.fallback);
     // Weighed labels are read only with exactly 1: any other value keeps codes as they are.
-    return &key == &BalancaAtivo ? value == 1 : value != 0;
+    const bool onlyOne = std::strcmp(key.section, BalancaAtivo.section) == 0 &&
+                         std::strcmp(key.name, BalancaAtivo.name) == 0;
+    return onlyOne ? value == 1 : value != 0;
 }
 
 int TempoLimiteOf(const std::string& text) {

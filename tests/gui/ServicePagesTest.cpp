@@ -393,6 +393,26 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"LayoutWeight", "tsBalanca", "edBalancaLayout", "2CCCCCXWWWWWD", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The refusal speaks the language in force, as the pages' captions do.
+TEST_F(ServicePages, ARefusalSpeaksTheLanguageInForce) {
+    openWith("");
+    window->Configuracao()->close();
+    window->LanguageSwitch(10);
+    window->tbConfiguracaoClick();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->Configuracao()));
+    EXPECT_EQ(column()->tabText(1), "Query log");
+    EXPECT_EQ(child<QComboBox>("cbRegistroDriver")->itemText(1), "The chain's PostgreSQL (QPSQL)");
+    page("tsRegistro");
+    type("edRegistroDias", "0");
+    before = folder.read("Configuracao.ini");
+    auto box = ModalAnswer::press(QMessageBox::Ok);
+    save();
+    ASSERT_EQ(box.count(), 1);
+    EXPECT_EQ(box.title(), "Warning");
+    EXPECT_EQ(box.text(), "Days kept\n\nThe days are a whole number above zero.");
+    EXPECT_EQ(folder.read("Configuracao.ini"), before);
+}
+
 // An empty box of a key whose empty value is its default takes the default on Save, and
 // shows it.
 TEST_F(ServicePages, AnEmptiedBoxTakesItsDefault) {
