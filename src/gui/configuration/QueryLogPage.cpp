@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -32,6 +31,20 @@ QCheckBox* checkBox(QWidget* page, const char* name, const char* caption) {
     box->setObjectName(QLatin1String(name));
     box->setText(design(caption));
     return box;
+}
+
+// The thread of the last connection test. It is joined before the next test starts (it has
+// given its answer by then) and when the application ends, within the sender's time limit,
+// so that no test outlives the Qt SQL connections it uses.
+std::thread& chainTest() {
+    static std::thread thread;
+    return thread;
+}
+
+void joinChainTest() {
+    if (chainTest().joinable()) {
+        chainTest().join();
+    }
 }
 
 } // namespace
@@ -101,13 +114,16 @@ void QueryLogPage::btRegistroTestarClick() {
     target.password = senha_.inForce();
     btRegistroTestar->setEnabled(false);
     lbRegistroResultado->setText(QStringLiteral("\u2026"));
-    // One test at a time (the button waits for its answer), each on a thread of its own with
-    // a connection of its own, which ends within the sender's time limit; the answer comes
+    // One test at a time (the button waits for its answer), on a thread of its own with a
+    // connection of its own, which ends within the sender's time limit; the answer comes
     // back on the event loop, to a page that may be gone by then.
-    static std::atomic<int> tests{0};
+    static const bool joinedAtTheEnd = (qAddPostRoutine(joinChainTest), true);
+    (void)joinedAtTheEnd;
+    joinChainTest();
+    static int tests = 0;
     const QString name = QStringLiteral("plinvard-chain-test-%1").arg(++tests);
     QPointer<QueryLogPage> page(this);
-    std::thread([page, name, target] {
+    chainTest() = std::thread([page, name, target] {
         std::string error =
             querylog::OpenChainDatabase(name, target, querylog::ChainForwarder::TimeoutSeconds);
         if (error.empty()) {
@@ -120,7 +136,7 @@ void QueryLogPage::btRegistroTestarClick() {
                 page->showTestResult(destination, error);
             }
         });
-    }).detach();
+    });
 }
 
 void QueryLogPage::showTestResult(const std::string& destination, const std::string& error) {
