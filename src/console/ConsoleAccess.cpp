@@ -2,7 +2,7 @@
 
 namespace console {
 
-std::vector<QHostAddress> ParseAllowed(const std::string& list) {
+std::vector<QHostAddress> ParseAllowed(const std::string& list, std::vector<std::string>* leftOut) {
     std::vector<QHostAddress> allowed;
     std::size_t start = 0;
     while (start <= list.size()) {
@@ -11,8 +11,11 @@ std::vector<QHostAddress> ParseAllowed(const std::string& list) {
             end = list.size();
         }
         QHostAddress address;
-        if (address.setAddress(QString::fromLatin1(list.substr(start, end - start)).trimmed())) {
+        const QString word = QString::fromLatin1(list.substr(start, end - start)).trimmed();
+        if (address.setAddress(word)) {
             allowed.push_back(address);
+        } else if (leftOut != nullptr && !word.isEmpty()) {
+            leftOut->push_back(word.toLatin1().toStdString());
         }
         start = end + 1;
     }

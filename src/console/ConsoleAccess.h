@@ -10,8 +10,9 @@
 namespace console {
 
 // Dotted IPv4 or IPv6 addresses separated by "," (blanks around each are ignored); a word
-// that is no address is left out.
-std::vector<QHostAddress> ParseAllowed(const std::string& list);
+// that is no address is left out, and put into leftOut when given (an empty word is not).
+std::vector<QHostAddress> ParseAllowed(const std::string& list,
+                                       std::vector<std::string>* leftOut = nullptr);
 
 // Whether address is one of allowed; an IPv4 address reached over IPv6 (::ffff:a.b.c.d)
 // counts as itself.

@@ -4,6 +4,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The in-memory values of Configuracao.ini, named after their keys, plus what the loader
@@ -93,6 +94,28 @@ struct SettingsFields {
     std::string edBancoSenha;
     std::string edBancoConsulta;
     std::string edBancoTempoLimite;
+    // The keys of [Registro], [Console] and [Balanca], shown whatever the search system.
+    // nullopt leaves a key as the file has it; a value is written only where it differs
+    // from the file's (for a missing key, from the default the window shows), so that a
+    // save with no edit keeps these sections' bytes. A secret (edRegistroSenha,
+    // edConsoleToken) is written only when one was typed: the window never shows it. An
+    // on/off key holds its text as the file writes it, or "1"/"0" once switched.
+    std::optional<std::string> ckRegistroAtivo;
+    std::optional<std::string> edRegistroDias;
+    std::optional<std::string> cbRegistroDriver;
+    std::optional<std::string> edRegistroServidor;
+    std::optional<std::string> edRegistroPorta;
+    std::optional<std::string> edRegistroBase;
+    std::optional<std::string> edRegistroUsuario;
+    std::optional<std::string> edRegistroSenha;
+    std::optional<std::string> edRegistroLoja;
+    std::optional<std::string> ckConsoleAtivo;
+    std::optional<std::string> edConsolePorta;
+    std::optional<std::string> edConsolePermitidos;
+    std::optional<std::string> edConsoleToken;
+    std::optional<std::string> ckBalancaAtivo;
+    std::optional<std::string> edBalancaPrefixos;
+    std::optional<std::string> edBalancaLayout;
 
     bool operator==(const SettingsFields&) const = default;
 };

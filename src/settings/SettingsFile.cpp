@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -58,12 +59,92 @@ void writeDatabase(ProfileFile& ini, SettingsFields& f, const std::string& end) 
     write(ini, BancoTempoLimite, f.edBancoTempoLimite + end);
 }
 
+// The keys of the query log, web console and weighed labels pages, section by section in
+// the order a new key joins its section. shown: what the window shows for a missing key.
+struct ServiceKey {
+    Key key;
+    std::string shown;
+    std::optional<std::string> SettingsFields::*field;
+    // An empty box takes the shown default (the reader takes it for an empty value too).
+    bool orDefault = false;
+    // Never shown: written only when typed, an empty box keeps the stored one.
+    bool secret = false;
+};
+
+const std::vector<ServiceKey>& ServiceKeys() {
+    using F = SettingsFields;
+    static const std::vector<ServiceKey> table = {
+        {RegistroAtivo, ShownDefault(RegistroAtivo), &F::ckRegistroAtivo},
+        {RegistroDias, ShownDefault(RegistroDias), &F::edRegistroDias, true},
+        {RegistroDriver, ShownDefault(RegistroDriver), &F::cbRegistroDriver, true},
+        {RegistroServidor, ShownDefault(RegistroServidor), &F::edRegistroServidor},
+        {RegistroPorta, ShownDefault(RegistroPorta), &F::edRegistroPorta},
+        {RegistroBase, ShownDefault(RegistroBase), &F::edRegistroBase},
+        {RegistroUsuario, ShownDefault(RegistroUsuario), &F::edRegistroUsuario},
+        {RegistroSenha, ShownDefault(RegistroSenha), &F::edRegistroSenha, false, true},
+        {RegistroLoja, ShownDefault(RegistroLoja), &F::edRegistroLoja},
+        {ConsoleAtivo, ShownDefault(ConsoleAtivo), &F::ckConsoleAtivo},
+        {ConsolePorta, ShownDefault(ConsolePorta), &F::edConsolePorta, true},
+        {ConsolePermitidos, ShownDefault(ConsolePermitidos), &F::edConsolePermitidos},
+        {ConsoleToken, ShownDefault(ConsoleToken), &F::edConsoleToken, false, true},
+        {BalancaAtivo, ShownDefault(BalancaAtivo), &F::ckBalancaAtivo},
+        {BalancaPrefixos, ShownDefault(BalancaPrefixos), &F::edBalancaPrefixos, true},
+        {BalancaLayout, ShownDefault(BalancaLayout), &F::edBalancaLayout, true},
+    };
+    return table;
+}
+
+// Stands for a key the file does not have: no line of a profile file holds it.
+constexpr const char* Missing = "\x01";
+
+// The service pages' keys whose box differs from the file (a missing key: from its shown
+// default). A section that this save creates gets an empty line after its last key.
+void writeServiceKeys(ProfileFile& ini, SettingsFields& f) {
+    const std::vector<ServiceKey>& keys = ServiceKeys();
+    for (std::size_t first = 0; first < keys.size();) {
+        const char* section = keys[first].key.section;
+        const bool created = !ini.sectionExists(section);
+        std::vector<std::pair<Key, std::string>> changed;
+        std::size_t next = first;
+        for (; next < keys.size() && std::strcmp(keys[next].key.section, section) == 0; ++next) {
+            const ServiceKey& k = keys[next];
+            std::optional<std::string>& value = f.*k.field;
+            if (!value || (k.secret && value->empty())) {
+                continue;
+            }
+            const std::string inFile = ini.readString(section, k.key.name, Missing);
+            if (*value == (inFile == Missing ? k.shown : inFile)) {
+                continue;
+            }
+            if (k.orDefault && value->empty()) {
+                *value = k.shown;
+            }
+            changed.emplace_back(k.key, *value);
+        }
+        if (created && !changed.empty()) {
+            changed.back().second += "\r\n";
+        }
+        for (const auto& [key, value] : changed) {
+            write(ini, key, value);
+        }
+        first = next;
+    }
+}
+
 std::string nameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
+
+bool IsOn(const IntKey& key, const std::string& text) {
+    const int value = parseProfileInteger(text).value_or(key.fallback);
+    // Weighed labels are read only with exactly 1: any other value keeps codes as they are.
+    const bool onlyOne = std::strcmp(key.section, BalancaAtivo.section) == 0 &&
+                         std::strcmp(key.name, BalancaAtivo.name) == 0;
+    return onlyOne ? value == 1 : value != 0;
+}
 
 int TempoLimiteOf(const std::string& text) {
     const int seconds = parseProfileInteger(text).value_or(0);
@@ -128,7 +209,7 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     if (s.BancoTempoLimite <= 0) {
         s.BancoTempoLimite = BancoTempoLimite.fallback;
     }
-    s.RegistroAtivo = read(ini, RegistroAtivo) != 0;
+    s.RegistroAtivo = IsOn(RegistroAtivo, text(ini, RegistroAtivo));
     s.RegistroDias = read(ini, RegistroDias);
     s.RegistroDriver = read(ini, RegistroDriver);
     if (s.RegistroDriver.empty()) {
@@ -140,7 +221,7 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     s.RegistroUsuario = read(ini, RegistroUsuario);
     s.RegistroSenha = read(ini, RegistroSenha);
     s.RegistroLoja = read(ini, RegistroLoja);
-    s.BalancaAtivo = read(ini, BalancaAtivo) == 1;
+    s.BalancaAtivo = IsOn(BalancaAtivo, text(ini, BalancaAtivo));
     s.BalancaPrefixos = read(ini, BalancaPrefixos);
     s.BalancaLayout = read(ini, BalancaLayout);
     // An empty value is no layout of its own: the default stands.
@@ -151,7 +232,7 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
         s.BalancaLayout = BalancaLayout.fallback;
     }
     s.ConsolePorta = read(ini, ConsolePorta);
-    s.ConsoleAtivo = read(ini, ConsoleAtivo) != 0;
+    s.ConsoleAtivo = IsOn(ConsoleAtivo, text(ini, ConsoleAtivo));
     s.ConsolePermitidos = read(ini, ConsolePermitidos);
     s.ConsoleToken = read(ini, ConsoleToken);
     return s;
@@ -198,6 +279,9 @@ SettingsFields LoadSettingsFields(const std::string& folder) {
     f.edTempoStandBy = shown(ini, Standby);
     f.edQtdeChar = shown(ini, NumCaractereLinha);
     f.edMoeda = shown(ini, Moeda);
+    for (const ServiceKey& k : ServiceKeys()) {
+        f.*k.field = ini.readString(k.key.section, k.key.name, k.shown);
+    }
     return f;
 }
 
@@ -289,6 +373,7 @@ bool SaveSettings(const std::string& folder, int languageCode, std::uint8_t sist
     write(ini, Standby, f.edTempoStandBy);
     write(ini, NumCaractereLinha, f.edQtdeChar);
     write(ini, Moeda, f.edMoeda);
+    writeServiceKeys(ini, f);
     // A file holding a secret (the database's password, typed now or kept from before, the
     // chain log's password or the console's token) is readable by its owner only, whatever
     // its mode was: the new content is written at 0600 and renamed into place, so the secret

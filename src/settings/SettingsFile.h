@@ -20,6 +20,11 @@ Settings LoadSettings(const std::string& folder, std::string* problem = nullptr)
 // The window's field texts as the loader fills them (with the window's own defaults).
 SettingsFields LoadSettingsFields(const std::string& folder);
 
+// Whether the text of an on/off key ([Registro], [Console] or [Balanca] Ativo) turns its
+// feature on as the reader decides: a missing or non-numeric text is the key's default;
+// weighed labels only with 1, the others with anything but 0.
+bool IsOn(const IntKey& key, const std::string& text);
+
 // The web search's time limit of a [Sistema_Pesquisa] TempoLimite text: a positive integer
 // as written; 0, a negative number or a non-number gives the key's default.
 int TempoLimiteOf(const std::string& text);

@@ -153,6 +153,11 @@ TEST(ConsoleAccess, TokensAndAddresses) {
     EXPECT_TRUE(console::IsAllowed(QHostAddress("::ffff:10.0.0.5"), allowed));
     EXPECT_TRUE(console::IsAllowed(QHostAddress("::1"), allowed));
     EXPECT_FALSE(console::IsAllowed(QHostAddress("10.0.0.6"), allowed));
+    // The words left out are named (the configuration window refuses a list with any), the
+    // empty one between two commas is not.
+    std::vector<std::string> leftOut;
+    console::ParseAllowed(" 10.0.0.5 ,,nonsense, 10.0.0.256,::1", &leftOut);
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"nonsense", "10.0.0.256"}));
 }
 
 TEST(ConsoleAccess, HostNamesOfThisMachine) {

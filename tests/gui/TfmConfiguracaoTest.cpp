@@ -678,6 +678,27 @@ TEST_F(ConfigurationWindow, FitsA1024x768ScreenInEveryLanguage) {
             c->grab().save(
                 QDir(shots).filePath(QStringLiteral("config-database-%1.png").arg(language)));
         }
+        // The query log, web console and weighed labels pages of the settings column.
+        QTabWidget* column = tabs("PageControl3");
+        for (const char* name : {"tsRegistro", "tsConsole", "tsBalanca"}) {
+            column->setCurrentWidget(child<QWidget>(name));
+            QApplication::processEvents();
+            for (const QLabel* label : child<QWidget>(name)->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width())
+                        << language << " " << label->objectName().toStdString();
+                }
+            }
+            for (const QWidget* box : child<QWidget>(name)->findChildren<QWidget*>()) {
+                EXPECT_LE(box->geometry().right(), child<QWidget>(name)->width())
+                    << language << " " << box->objectName().toStdString() << " cut off";
+            }
+            if (!shots.isEmpty()) {
+                c->grab().save(QDir(shots).filePath(
+                    QStringLiteral("pages-%1-%2.png").arg(QLatin1String(name), language)));
+            }
+        }
+        column->setCurrentIndex(0);
     }
 }
 

@@ -227,7 +227,7 @@ TEST(SaveSettings, DatabaseKeysRoundTripAndAnEmptyPasswordKeepsTheStoredOne) {
 }
 
 // The console's keys read with their defaults; a file holding its token is kept owner-only
-// by every save (the window does not show the section, and leaves its lines as they are).
+// by every save (a save with no edit of the section leaves its lines as they are).
 TEST(SaveSettings, ConsoleKeysAndAFileWithItsTokenKeptOwnerOnly) {
     TempFolder folder;
     EXPECT_EQ(settings::LoadSettings(folder.path()).ConsolePorta, 8081);
@@ -252,6 +252,34 @@ TEST(SaveSettings, ConsoleKeysAndAFileWithItsTokenKeptOwnerOnly) {
     EXPECT_EQ(std::filesystem::status(folder.file("Configuracao.ini")).permissions() &
                   std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The query log, web console and weighed labels keys: a record as the loader gives it
+// writes nothing back, however the file writes them; a changed value is written in its
+// section, a new section ending with an empty line; an empty secret keeps the stored one.
+TEST(SaveSettings, ServiceKeysAreWrittenOnlyWhereTheyDifferFromTheFile) {
+    TempFolder folder;
+    const std::string base = "[Programa]\r\nLinguagem=9\r\nPorta=1001\r\n\r\n"
+                             "[Sistema_Pesquisa]\r\nTipo=4\r\n\r\n"
+                             "[Mensagem]\r\nConsulta=6\r\nStandby=4\r\nNumCaractereLinha=13\r\n"
+                             "Moeda=R$\r\n";
+    const std::string registro = "[registro]\r\n;dias\r\ndias = 30\r\nAtivo=sim\r\n"
+                                 "Senha=antiga\r\n";
+    folder.write("Configuracao.ini", base + registro);
+    SettingsFields f = settings::LoadSettingsFields(folder.path());
+    EXPECT_EQ(f.edRegistroDias, "30");
+    EXPECT_EQ(f.edConsolePorta, "8081") << "missing: its default";
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 4, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"), base + registro);
+
+    f.edRegistroSenha = "";
+    f.edRegistroLoja = "Centro";
+    f.edBalancaPrefixos = "20,21";
+    f.edConsolePorta = "8081"; // the default of a missing key: not written
+    ASSERT_TRUE(settings::SaveSettings(folder.path(), 9, 4, f));
+    EXPECT_EQ(folder.read("Configuracao.ini"),
+              base + registro + "Loja=Centro\r\n[Balanca]\r\nPrefixos=20,21\r\n\r\n");
+    EXPECT_EQ(settings::LoadSettings(folder.path()).RegistroSenha, "antiga");
 }
 
 // The chain's log: the local log alone unless a driver is named; an empty Driver is the

@@ -1,8 +1,12 @@
 #include "gui/configuration/SettingsTab.h"
 
 #include "gui/WidgetText.h"
+#include "gui/configuration/ConsolePage.h"
 #include "gui/configuration/DatabasePage.h"
+#include "gui/configuration/QueryLogPage.h"
+#include "gui/configuration/ServiceFieldChecks.h"
 #include "gui/configuration/TypedLength.h"
+#include "gui/configuration/WeighedPage.h"
 #include "platform/Win1252.h"
 #include "settings/SearchSystem.h"
 #include "settings/SettingsTabRules.h"
@@ -85,9 +89,15 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
         return OpenDialog1->selectedFiles().constFirst();
     };
 
+    // The settings column: the search system and the terminals' keys on the first page,
+    // the query log, the web console and the weighed labels on a page each; one Save for all.
     auto* settingsColumn = new QWidget(this);
-    auto* column = new QVBoxLayout(settingsColumn);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* columnLayout = new QVBoxLayout(settingsColumn);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl3 = named<QTabWidget>(settingsColumn, "PageControl3");
+    tsGeral = named<QWidget>(PageControl3, "tsGeral");
+    auto* column = new QVBoxLayout(tsGeral);
+    column->setContentsMargins(6, 6, 6, 6);
 
     auto* system = new QFormLayout;
     system->setRowWrapPolicy(QFormLayout::WrapAllRows);
@@ -132,10 +142,21 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     column->addLayout(general);
     column->addStretch(1);
 
+    tsRegistro = new QueryLogPage(PageControl3);
+    tsConsole = new ConsolePage(PageControl3);
+    tsBalanca = new WeighedPage(PageControl3);
+    PageControl3->addTab(tsGeral, design("Geral"));
+    PageControl3->addTab(tsRegistro, design("Registro"));
+    PageControl3->addTab(tsConsole, design("Console"));
+    PageControl3->addTab(tsBalanca, design("Balan\xe7"
+                                           "a"));
+    columnLayout->addWidget(PageControl3, 1);
+    buildRefusals();
+
     btmOK = named<QPushButton>(this, "btmOK");
     btmOK->setText(design("Salvar"));
     btmOK->setDefault(true);
-    column->addWidget(btmOK, 0, Qt::AlignRight);
+    columnLayout->addWidget(btmOK, 0, Qt::AlignRight);
     // The window's default button: Enter anywhere on this tab saves.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* enter = new QShortcut(key, this);
@@ -218,6 +239,58 @@ void SettingsTab::buildSubPages() {
     PageControl2->addTab(TabSheet7, design("Banco de dados"));
 }
 
+void SettingsTab::buildRefusals() {
+    // What a refused value must be, one caption per rule, in the order of servicechecks::Rule;
+    // hidden labels, so that the language files translate them.
+    const std::pair<const char*, const char*> rules[] = {
+        {"lbRecusaPorta", "Uma porta \xe9 um n\xfamero de 1 a 65535."},
+        {"lbRecusaPortaPadrao",
+         "Uma porta \xe9 um n\xfamero de 1 a 65535 (vazio ou 0: a porta padr\xe3o, 5432)."},
+        {"lbRecusaDias", "Os dias s\xe3o um n\xfamero inteiro maior que zero."},
+        {"lbRecusaEnderecos",
+         "Endere\xe7os IP separados por v\xedrgula; este n\xe3o \xe9 um endere\xe7o:"},
+        {"lbRecusaPrefixos", "Os prefixos s\xe3o d\xedgitos separados por v\xedrgula, como 2 ou "
+                             "20,21."},
+        {"lbRecusaLayout",
+         "O layout tem 13 letras, uma por d\xedgito da etiqueta: C c\xf3"
+         "digo do item, P pre\xe7o "
+         "e/ou W peso, X n\xe3o lido, os d\xedgitos do prefixo, e D (d\xedgito verificador) "
+         "por \xfaltimo."},
+    };
+    for (const auto& [name, caption] : rules) {
+        QLabel* rule = label(this, name, caption);
+        rule->hide();
+        refusals_.push_back(rule);
+    }
+}
+
+std::optional<SettingsTab::Refused> SettingsTab::RefusedValue() {
+    const std::optional<servicechecks::Refusal> refused = servicechecks::FirstRefused(fields());
+    if (!refused) {
+        return std::nullopt;
+    }
+    auto* box = findChild<QLineEdit*>(QString::fromStdString(refused->box));
+    if (box == nullptr) {
+        return std::nullopt;
+    }
+    // The page of the box comes to the front with the box in focus and its text selected.
+    for (int page = 0; page < PageControl3->count(); ++page) {
+        if (PageControl3->widget(page)->isAncestorOf(box)) {
+            PageControl3->setCurrentIndex(page);
+        }
+    }
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QString why = refusals_.at(static_cast<int>(refused->rule))->text();
+    if (!refused->word.empty()) {
+        why += QStringLiteral(" ") + win1252::toUnicode(refused->word);
+    }
+    const auto* caption =
+        qobject_cast<QLabel*>(findChild<QWidget*>(QStringLiteral("lb") + box->objectName().mid(2)));
+    return Refused{
+        (caption != nullptr ? caption->text() + QStringLiteral("\n\n") : QString()) + why, box};
+}
+
 SettingsFields SettingsTab::fields() const {
     SettingsFields f;
     f.edPorta = text(edPorta);
@@ -236,6 +309,9 @@ SettingsFields SettingsTab::fields() const {
     f.edQtdeChar = text(edQtdeChar);
     f.edMoeda = text(edMoeda);
     TabSheet7->putFields(f);
+    tsRegistro->putFields(f);
+    tsConsole->putFields(f);
+    tsBalanca->putFields(f);
     return f;
 }
 
@@ -262,6 +338,13 @@ void SettingsTab::showFields(const SettingsFields& f) {
     setBox(edQtdeChar, f.edQtdeChar);
     setBox(edMoeda, f.edMoeda);
     TabSheet7->showFields(f);
+    showServiceFields(f);
+}
+
+void SettingsTab::showServiceFields(const SettingsFields& f) {
+    tsRegistro->showFields(f);
+    tsConsole->showFields(f);
+    tsBalanca->showFields(f);
 }
 
 void SettingsTab::LoadSettings(const SettingsFields& f) {
@@ -293,6 +376,7 @@ void SettingsTab::LoadSettings(const SettingsFields& f) {
     setBox(edTempoStandBy, f.edTempoStandBy);
     setBox(edQtdeChar, f.edQtdeChar);
     setBox(edMoeda, f.edMoeda);
+    showServiceFields(f);
     shown_ = fields();
 }
 

@@ -3,11 +3,16 @@
 #include "gui/configuration/ConfigurationPage.h"
 #include "settings/Settings.h"
 
+#include <QList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
+class ConsolePage;
 class DatabasePage;
+class QueryLogPage;
+class WeighedPage;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -16,9 +21,10 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
-// The settings tab "Configuração" of the configuration window (page TabSheet1): the search
-// system with a sub-page per system, the terminal port, the display times, the currency,
-// the save button, and an empty area pnViewer for the product table viewer. It shows and
+// The settings tab "Configuração" of the configuration window (page TabSheet1): on its first
+// page the search system with a sub-page per system, the terminal port, the display times,
+// the currency; a page each for the query log, the web console and the weighed labels; the
+// save button, and an empty area pnViewer for the product table viewer. It shows and
 // edits a SettingsFields record; the rules live in settings/SettingsTabRules.h. Its widgets
 // are its own; the window reaches it through its page contract and the few calls below.
 class SettingsTab : public QWidget, public ConfigurationPage {
@@ -36,6 +42,14 @@ public:
     void SaveSettings(SettingsFields& settings) override;
     bool Changed() const override;
 
+    // The first value shown on the query log, web console or weighed labels page that the
+    // service would refuse: its page comes to the front with the box in focus, and the text
+    // says which box and what it must hold. nullopt when every value serves.
+    struct Refused {
+        QString text;
+        QLineEdit* box;
+    };
+    std::optional<Refused> RefusedValue();
     // The field texts as shown, with the held product table path.
     SettingsFields fields() const;
     // The sub-page shown: 0 "Texto", 1 "Rede", 2 "HTML", 3 "Banco de dados".
@@ -70,7 +84,9 @@ signals:
 
 private:
     void buildSubPages();
+    void buildRefusals();
     void showFields(const SettingsFields& f);
+    void showServiceFields(const SettingsFields& f);
     void showTable(const SettingsFields& f);
     // Only the chosen system's sub-page keeps its tab, and it is shown.
     void cbSistemaPSQChange();
@@ -81,6 +97,13 @@ private:
     // What the last load or save left in the fields.
     SettingsFields shown_;
 
+    QTabWidget* PageControl3;
+    QWidget* tsGeral;
+    QueryLogPage* tsRegistro;
+    ConsolePage* tsConsole;
+    WeighedPage* tsBalanca;
+    // The captions of the rules a refused value breaks, in the order of their rules.
+    QList<QLabel*> refusals_;
     QLabel* lbSistemaPsq;
     QComboBox* cbSistemaPSQ;
     QTabWidget* PageControl2;

@@ -169,6 +169,17 @@ void TfmConfiguracao::FormActivate() {
 }
 
 void TfmConfiguracao::btmOKClick() {
+    // A value the service would refuse stops the Save before any page saves anything.
+    if (const std::optional<SettingsTab::Refused> refused = TabSheet1->RefusedValue()) {
+        const MessageTables& m = service_.messages();
+        QMessageBox box(QMessageBox::Warning,
+                        win1252::toUnicode(m.MessageBoxCaption[message::NoticeCaption]),
+                        refused->text, QMessageBox::Ok, this);
+        box.exec();
+        // The box to mend keeps the focus once the message is closed.
+        refused->box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     SettingsFields fields;
     for (ConfigurationPage* page : pages_) {
         page->SaveSettings(fields);

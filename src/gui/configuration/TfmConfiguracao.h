@@ -36,10 +36,12 @@ public:
     // language is applied and the settings re-read; the port text is remembered; the
     // screen editor's file lists refresh; the UDP tab takes its defaults.
     void FormActivate();
-    // Save: every page in order (the settings with the shown system's defaults, the screen
-    // editor's unsaved edit closed, the network setup), Configuracao.ini written with what
-    // the window shows, the terminal server restarted only when it ran and its port
-    // changed, the refresh. A file that cannot be written is reported with the reason.
+    // Save: nothing when a value shown would be refused by the service (a message says
+    // which and why, and its box takes the focus); else every page in order (the settings
+    // with the shown system's defaults, the screen editor's unsaved edit closed, the network
+    // setup), Configuracao.ini written with what the window shows, the terminal server
+    // restarted only when it ran and its port changed, the refresh. A file that cannot be
+    // written is reported with the reason.
     void btmOKClick();
     void tbExplorerClick();
     void tbIniFileClick();

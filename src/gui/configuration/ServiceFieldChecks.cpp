@@ -1,0 +1,60 @@
+#include "gui/configuration/ServiceFieldChecks.h"
+
+#include "console/ConsoleAccess.h"
+#include "platform/ProfileFile.h"
+#include "search/WeighedCode.h"
+
+#include <vector>
+
+namespace servicechecks {
+namespace {
+
+constexpr int HighestPort = 65535;
+
+bool portIn(const std::string& text, int lowest) {
+    const std::optional<int> port = parseProfileInteger(text);
+    return port && *port >= lowest && *port <= HighestPort;
+}
+
+// The reader's value of an optional text key whose empty value takes the default.
+std::string orDefault(const std::optional<std::string>& value, const char* fallback) {
+    return value && !value->empty() ? *value : fallback;
+}
+
+} // namespace
+
+std::optional<Refusal> FirstRefused(const SettingsFields& f) {
+    using namespace settings::keys;
+    const auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+    if (given(f.edRegistroDias) && parseProfileInteger(*f.edRegistroDias).value_or(0) <= 0) {
+        return Refusal{"edRegistroDias", Rule::Days, {}};
+    }
+    if (given(f.edRegistroPorta) && !portIn(*f.edRegistroPorta, 0)) {
+        return Refusal{"edRegistroPorta", Rule::PortOrDefault, {}};
+    }
+    if (given(f.edConsolePorta) && !portIn(*f.edConsolePorta, 1)) {
+        return Refusal{"edConsolePorta", Rule::Port, {}};
+    }
+    if (f.edConsolePermitidos) {
+        std::vector<std::string> leftOut;
+        console::ParseAllowed(*f.edConsolePermitidos, &leftOut);
+        if (!leftOut.empty()) {
+            return Refusal{"edConsolePermitidos", Rule::Addresses, leftOut.front()};
+        }
+    }
+    // Each of the two keys is checked with the other's default, so that the refusal names
+    // the box at fault. Checked whether the labels are on or not: a layout that cannot serve
+    // would only wait for the day they are turned on.
+    const std::string prefixes = orDefault(f.edBalancaPrefixos, BalancaPrefixos.fallback);
+    const std::string layout = orDefault(f.edBalancaLayout, BalancaLayout.fallback);
+    std::string problem;
+    if (!search::ReadWeighedCodes(true, prefixes, BalancaLayout.fallback, &problem)) {
+        return Refusal{"edBalancaPrefixos", Rule::Prefixes, {}};
+    }
+    if (!search::ReadWeighedCodes(true, BalancaPrefixos.fallback, layout, &problem)) {
+        return Refusal{"edBalancaLayout", Rule::Layout, {}};
+    }
+    return std::nullopt;
+}
+
+} // namespace servicechecks
