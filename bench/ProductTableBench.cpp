@@ -3,6 +3,7 @@
 // cache: the plain scan, the index build and a lookup in the index.
 #include "search/ProductTable.h"
 #include "search/TableIndex.h"
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+// The build's read size: BENCH_CHUNK_KB, else the index's own default.
+std::size_t ChunkBytes() {
+    const char* kb = std::getenv("BENCH_CHUNK_KB");
+    return kb != nullptr ? std::size_t{1024} * std::strtoul(kb, nullptr, 10)
+                         : search::TableIndex::DefaultChunkBytes;
+}
 
 constexpr long long FirstCode = 7890000000000LL;
 constexpr int Lines = 1000000;
@@ -98,7 +106,7 @@ void BM_TableIndex_Build(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         std::optional<search::TableIndex> index = search::TableIndex::Build(
-            fd, cancel, std::size_t{1} << 20, static_cast<std::size_t>(state.range(1)));
+            fd, cancel, ChunkBytes(), static_cast<std::size_t>(state.range(1)));
         memory = index->memoryBytes();
         lines = index->lines();
     }

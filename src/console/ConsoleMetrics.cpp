@@ -22,6 +22,12 @@ std::string seconds(std::int64_t ms) {
     return text;
 }
 
+std::string secondsOfMicroseconds(std::int64_t us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(us) / 1e6);
+    return text;
+}
+
 void family(std::string& out, const char* name, const char* type, const char* help) {
     out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
 }
@@ -34,18 +40,18 @@ void gauge(std::string& out, const char* name, const char* help, std::int64_t va
 } // namespace
 
 void ConsoleMetrics::Answered(settings::SearchSystem system, search::Outcome outcome,
-                              std::int64_t milliseconds) {
+                              std::int64_t microseconds) {
     ++answers_[systemIndex(system)][outcomeIndex(outcome)];
-    if (milliseconds < 0) {
+    if (microseconds < 0) {
         return;
     }
     std::size_t bucket = 0;
-    while (bucket < BucketsMs.size() && milliseconds > BucketsMs[bucket]) {
+    while (bucket < BucketsMs.size() && microseconds > std::int64_t{BucketsMs[bucket]} * 1000) {
         ++bucket;
     }
     ++buckets_[bucket];
     ++timed_;
-    sumMs_ += milliseconds;
+    sumUs_ += microseconds;
 }
 
 std::uint64_t ConsoleMetrics::answers(settings::SearchSystem system,
@@ -74,7 +80,7 @@ std::string ConsoleMetrics::Text(const Gauges& gauges) const {
     }
     cumulative += buckets_.back();
     out += "plinvard_answer_seconds_bucket{le=\"+Inf\"} " + std::to_string(cumulative) + "\n";
-    out += "plinvard_answer_seconds_sum " + seconds(sumMs_) + "\n";
+    out += "plinvard_answer_seconds_sum " + secondsOfMicroseconds(sumUs_) + "\n";
     out += "plinvard_answer_seconds_count " + std::to_string(timed_) + "\n";
     gauge(out, "plinvard_listening", "1 while the terminal port listens.", gauges.listening);
     gauge(out, "plinvard_terminals_connected", "Terminal connections open now.",

@@ -15,9 +15,9 @@ public:
     static constexpr std::array<int, 12> BucketsMs{1,   2,   5,   10,   20,   50,
                                                    100, 200, 500, 1000, 2000, 5000};
 
-    // One answer; milliseconds below 0 (not known) is counted but not timed.
+    // One answer; microseconds below 0 (not known) is counted but not timed.
     void Answered(settings::SearchSystem system, search::Outcome outcome,
-                  std::int64_t milliseconds);
+                  std::int64_t microseconds);
 
     // What the service shows besides the counters.
     struct Gauges {
@@ -42,5 +42,5 @@ private:
     std::array<std::array<std::uint64_t, Outcomes>, Systems> answers_{};
     std::array<std::uint64_t, BucketsMs.size() + 1> buckets_{}; // the last: above every bound
     std::uint64_t timed_ = 0;
-    std::int64_t sumMs_ = 0;
+    std::int64_t sumUs_ = 0;
 };

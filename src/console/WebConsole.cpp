@@ -70,7 +70,7 @@ QString timeText(std::int64_t ms) {
 WebConsole::WebConsole(TerminalService& service, StatusText status, QObject* parent)
     : QObject(parent), service_(service), status_(std::move(status)) {
     connect(&service_, &TerminalService::answered, this, [this](const AnsweredCode& a) {
-        metrics_.Answered(a.system, a.outcome, a.milliseconds);
+        metrics_.Answered(a.system, a.outcome, a.microseconds);
     });
     // A reload takes the section again; so does a switch of the servers (the status).
     connect(&service_, &TerminalService::refreshed, this, &WebConsole::Apply);

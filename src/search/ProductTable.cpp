@@ -85,6 +85,9 @@ ProductTable::~ProductTable() {
     cancel_ = true;
     adoptBuild(true);
     dropIndex();
+    if (releaser_.joinable()) {
+        releaser_.join();
+    }
 }
 
 void ProductTable::useIndex(std::optional<TableIndex> index, int fd) {
@@ -94,10 +97,36 @@ void ProductTable::useIndex(std::optional<TableIndex> index, int fd) {
 }
 
 void ProductTable::dropIndex() {
-    index_.reset();
-    if (indexFd_ >= 0) {
-        ::close(indexFd_);
-        indexFd_ = -1;
+    std::optional<TableIndex> index;
+    index.swap(index_);
+    retire(std::move(index), indexFd_);
+    indexFd_ = -1;
+}
+
+void ProductTable::retire(std::optional<TableIndex> index, int fd) {
+    // Closing the last descriptor of a table replaced by rename deletes that file, which
+    // frees its cached pages and its blocks, and handing a large index back to the system
+    // frees its pages: milliseconds each for a large table, which the searching thread
+    // would make every terminal wait. A thread of their own does it; one at a time, so a
+    // retirement waits only for the one before, which is long over.
+    const auto release = [](std::optional<TableIndex>& index, int fd) {
+        index.reset();
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        // What a build allocated on its threads stays resident in their allocator arenas
+        // until it is given back.
+        ::malloc_trim(0);
+    };
+    if (releaser_.joinable()) {
+        releaser_.join();
+    }
+    try {
+        releaser_ =
+            std::thread([release, index = std::move(index), fd]() mutable { release(index, fd); });
+    } catch (const std::system_error&) {
+        // No thread to spare: here, then. (The lambda's copy was never made.)
+        release(index, fd);
     }
 }
 
@@ -221,15 +250,15 @@ void ProductTable::adoptBuild(bool wait) {
     }
     // An index is kept with the version it was read from; the next search compares it.
     if (result) {
-        useIndex(std::move(result), fd);
+        useIndex(std::move(result), fd); // retires the index it replaces
         indexSettled_ = buildStartNs_ - index_->version().lastChangeNs() >= StableAfterNs;
-    } else if (!cancel_) {
-        failed_ = building_;
+    } else {
+        if (!cancel_) {
+            failed_ = building_;
+        }
+        retire({}, -1); // what the build allocated is given back all the same
     }
     building_.reset();
-    // The build's slices were allocated on its threads, in their allocator arenas, where
-    // what was freed stays resident until it is given back.
-    ::malloc_trim(0);
 }
 
 void ProductTable::startBuild(int fd, const FileVersion& version) {

@@ -108,6 +108,8 @@ private:
     // The index in use with a descriptor of the file it was built from.
     void useIndex(std::optional<TableIndex> index, int fd);
     void dropIndex();
+    // Frees index and closes fd on releaser_.
+    void retire(std::optional<TableIndex> index, int fd);
     bool stable(const FileVersion& version) const {
         return now_() - version.lastChangeNs() >= StableAfterNs;
     }
@@ -136,6 +138,7 @@ private:
     std::mutex mutex_;              // guards result_
     std::optional<TableIndex> result_;
     int resultFd_ = -1;
+    std::thread releaser_;
 };
 
 } // namespace search

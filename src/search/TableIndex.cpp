@@ -3,6 +3,7 @@
 #include "search/TableScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -13,8 +14,48 @@
 namespace search {
 namespace {
 
+// Mixes x into 64 bits whose top bits depend on every bit of x (the high and low halves
+// of a product with an odd constant).
+inline std::uint64_t mix(std::uint64_t x) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(x) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline std::uint64_t load4(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// The hash of a first field. Codes are a dozen bytes or so: a field is read in 8-byte
+// words, the last one overlapping the one before, so every load has a fixed size. It
+// needs only to spread the fields of one table over the buckets; a hit is always checked
+// against the line itself.
 std::uint64_t hashField(std::string_view field) {
-    return std::hash<std::string_view>{}(field);
+    const char* p = field.data();
+    const std::size_t n = field.size();
+    std::uint64_t h = mix(n + 0x2545F4914F6CDD1DULL);
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            h = mix(h ^ load8(p + i));
+        }
+        return mix(h ^ load8(p + n - 8));
+    }
+    if (n >= 4) {
+        return mix(h ^ (load4(p) << 32 | load4(p + n - 4)));
+    }
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        w = w << 8 | static_cast<unsigned char>(p[i]);
+    }
+    return mix(h ^ w);
 }
 
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -212,6 +253,50 @@ template <typename Work> void runEach(std::size_t count, Work work) {
 
 } // namespace
 
+// A slice's runs share one array, Parts regions of the same room; a run that outgrows
+// its region goes on in a vector of its own.
+struct TableIndex::Runs {
+    std::vector<Entry, LargeAllocator<Entry>> area;
+    std::size_t room = 0; // entries a region holds
+    std::array<std::uint32_t, Parts> filled{};
+    std::array<std::vector<Entry>, Parts> more;
+
+    void prepare(std::size_t expected) {
+        room = expected / Parts + 64;
+        area.resize(room * Parts);
+    }
+    void add(Entry e, std::size_t part) {
+        if (filled[part] < room) {
+            area[part * room + filled[part]++] = e;
+        } else {
+            more[part].push_back(e);
+        }
+    }
+    template <typename Visit> void each(std::size_t part, Visit visit) const {
+        const Entry* from = area.data() + part * room;
+        for (const Entry* e = from; e != from + filled[part]; ++e) {
+            visit(*e);
+        }
+        for (const Entry e : more[part]) {
+            visit(e);
+        }
+    }
+    std::size_t size(std::size_t part) const { return filled[part] + more[part].size(); }
+    // Drops the entries of lines that begin at or after endAt.
+    void cut(std::uint64_t endAt) {
+        for (std::size_t p = 0; p < Parts; ++p) {
+            Entry* from = area.data() + p * room;
+            filled[p] = static_cast<std::uint32_t>(
+                std::remove_if(from, from + filled[p],
+                               [endAt](Entry e) { return offsetOf(e) >= endAt; }) -
+                from);
+            more[p].erase(std::remove_if(more[p].begin(), more[p].end(),
+                                         [endAt](Entry e) { return offsetOf(e) >= endAt; }),
+                          more[p].end());
+        }
+    }
+};
+
 std::size_t TableIndex::DefaultSlices(std::int64_t fileSize) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const auto bySize = static_cast<std::size_t>(std::max<std::int64_t>(fileSize, 0) / (4 << 20));
@@ -231,18 +316,22 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
     slices = std::clamp<std::size_t>(slices, 1, MaxSlices);
     chunkSize = std::max<std::size_t>(chunkSize, 1);
 
-    // Each slice splits the lines that begin in its share of the file, in file order, on a
-    // thread of its own; a slice past a byte 26 holds nothing of the table.
-    // Entries go to buckets by the top BucketBits of their hash; a slice counts its own as
-    // it splits.
-    constexpr unsigned BucketBits = 14;
-    constexpr std::size_t Buckets = std::size_t{1} << BucketBits;
-    const auto bucketOf = [](std::uint64_t hash) {
-        return static_cast<std::size_t>(hash >> (64 - BucketBits));
-    };
+    // Two passes, both on as many threads as there are slices. First, each slice splits the
+    // lines that begin in its share of the file, in file order, and appends each entry to
+    // one of Parts runs by the top PartBits of its hash: a few hundred runs, each written in
+    // sequence, so the appends stay in the core's cache. Then each part is put into its
+    // buckets (the next bits of the hash) from every slice's run in slice order, so a
+    // bucket holds its entries in file order; a part's share of the index is small enough
+    // that its scattered stores stay in the cache too. A slice past a byte 26 holds
+    // nothing of the table.
+    if (size >> OffsetBits != 0) {
+        return std::nullopt; // an offset past what an entry holds: the table is scanned
+    }
+    const unsigned bucketBits = BucketBits(index.version_.size);
+    const unsigned subBits = bucketBits - PartBits;
+    const std::size_t subBuckets = std::size_t{1} << subBits;
     struct Slice {
-        std::vector<Entry> entries;
-        std::vector<std::size_t> counts; // by bucket, then where the bucket's entries go
+        Runs runs;
         bool failed = false;
         bool endOfTable = false;
         std::uint64_t endAt = 0; // where its byte 26 is, when endOfTable
@@ -261,16 +350,18 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
                 stop = true;
                 return;
             }
-            std::vector<Entry>& entries = part.entries;
-            std::vector<std::size_t>& counts = part.counts;
-            counts.assign(Buckets, 0);
-            const std::uint64_t share = std::min(limit, size) - std::min(nominal, size);
+            auto& runs = part.runs;
+            std::size_t found = 0;
             LineSplitter splitter(
-                [&entries, &counts, &bucketOf](std::uint64_t hash, std::uint64_t offset) {
-                    entries.push_back(Entry{hash, offset});
-                    ++counts[bucketOf(hash)];
+                [&runs, &found](std::uint64_t hash, std::uint64_t offset) {
+                    runs.add(entryOf(hash, offset), hash >> (64 - PartBits));
+                    ++found;
                 },
                 limit);
+            const std::uint64_t share = std::min(limit, size) - std::min(nominal, size);
+            // Room for the slice's runs at 32 bytes a line, more than most tables give.
+            runs.prepare(
+                static_cast<std::size_t>(std::min<std::uint64_t>(share / 32 + 1, MaxLines + 1)));
             std::vector<char> chunk(chunkSize);
             std::uint64_t offset = *begin;
             std::size_t counted = 0;
@@ -290,17 +381,9 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
                 }
                 const bool more =
                     n > 0 && splitter.take(chunk.data(), static_cast<std::size_t>(n), offset);
-                if (counted == 0 && offset == *begin && n > 0 && !entries.empty()) {
-                    // Room for the slice at its first chunk's line length, and a little
-                    // more, so that the array is not doubled (and copied) at its largest.
-                    const double perByte =
-                        static_cast<double>(entries.size()) / static_cast<double>(n);
-                    const double expected = perByte * static_cast<double>(share) * 1.05 + 64;
-                    entries.reserve(static_cast<std::size_t>(
-                        std::min(expected, static_cast<double>(MaxLines + 1))));
-                }
-                const std::size_t added = entries.size() - counted;
-                counted = entries.size();
+
+                const std::size_t added = found - counted;
+                counted = found;
                 if (total.fetch_add(added) + added > MaxLines) {
                     part.failed = true;
                     stop = true;
@@ -326,130 +409,102 @@ std::optional<TableIndex> TableIndex::Build(int fd, const std::atomic<bool>& can
     runEach(slices, split);
 
     // The table ends at the first byte 26: no entry of a line that begins after it.
-    std::uint64_t endAt = UINT64_MAX;
     std::size_t used = slices;
     for (std::size_t k = 0; k < slices; ++k) {
         if (parts[k].failed) {
             return std::nullopt;
         }
         if (parts[k].endOfTable) {
-            endAt = parts[k].endAt;
+            parts[k].runs.cut(parts[k].endAt);
             used = k + 1;
             break;
         }
-    }
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < used; ++k) {
-        std::vector<Entry>& entries = parts[k].entries;
-        if (endAt != UINT64_MAX) {
-            const std::size_t before = entries.size();
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [endAt](const Entry& e) { return e.offset >= endAt; }),
-                          entries.end());
-            if (entries.size() != before) {
-                std::fill(parts[k].counts.begin(), parts[k].counts.end(), 0);
-                for (const Entry& e : entries) {
-                    ++parts[k].counts[bucketOf(e.hash)];
-                }
-            }
-        }
-        count += entries.size();
     }
     FileVersion after;
     if (!versionOf(fd, after) || !(after == index.version_)) {
         return std::nullopt;
     }
 
-    // Sorted by hash, equal hashes in file order, so that the first line with a code is met
-    // first: each slice puts its entries into their buckets (a bucket holds the slices'
-    // entries in slice order, so in file order), then the buckets, a few dozen entries each
-    // for a large table, are sorted; both on as many threads as there were slices.
-    const std::size_t buckets = Buckets;
-    std::vector<std::size_t> starts;
+    // Where each part's entries begin in the index.
+    std::array<std::uint32_t, Parts + 1> partStart{};
+    std::uint32_t place = 0;
+    for (std::size_t p = 0; p < Parts; ++p) {
+        partStart[p] = place;
+        for (std::size_t k = 0; k < used; ++k) {
+            place += static_cast<std::uint32_t>(parts[k].runs.size(p));
+        }
+    }
+    partStart[Parts] = place;
     try {
-        starts.assign(buckets + 1, 0);
-        index.entries_.resize(count);
+        index.starts_.resize((std::size_t{1} << bucketBits) + 1);
+        index.entries_.resize(place);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    std::size_t place = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        starts[b] = place;
-        for (std::size_t k = 0; k < used; ++k) {
-            const std::size_t n = parts[k].counts[b];
-            parts[k].counts[b] = place;
-            place += n;
-        }
-    }
-    starts[buckets] = place;
-    runEach(used, [&](std::size_t k) {
-        std::size_t* next = parts[k].counts.data();
-        for (const Entry& e : parts[k].entries) {
-            index.entries_[next[bucketOf(e.hash)]++] = e;
-        }
-        std::vector<Entry>().swap(parts[k].entries);
-    });
-    const auto byHashThenOffset = [](const Entry& a, const Entry& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
+    index.bucketBits_ = bucketBits;
+    index.starts_.back() = place;
+    const std::size_t sorters = used;
+    // An entry's bucket within its part: the top bits of its tag.
+    const auto subBucketOf = [subBits](Entry e) -> std::size_t {
+        return subBits == 0 ? 0 : static_cast<std::size_t>(e >> (64 - subBits));
     };
-    const std::size_t sorters = std::min(slices, buckets);
     runEach(sorters, [&](std::size_t t) {
-        const std::size_t from = buckets * t / sorters;
-        const std::size_t to = buckets * (t + 1) / sorters;
-        for (std::size_t b = from; b < to; ++b) {
-            std::sort(index.entries_.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-                      index.entries_.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]),
-                      byHashThenOffset);
+        std::vector<std::uint32_t> next(subBuckets);
+        for (std::size_t p = Parts * t / sorters; p < Parts * (t + 1) / sorters; ++p) {
+            std::fill(next.begin(), next.end(), 0);
+            for (std::size_t k = 0; k < used; ++k) {
+                parts[k].runs.each(p, [&](Entry e) { ++next[subBucketOf(e)]; });
+            }
+            std::uint32_t at = partStart[p];
+            std::uint32_t* starts = index.starts_.data() + (p << subBits);
+            for (std::size_t b = 0; b < subBuckets; ++b) {
+                starts[b] = at;
+                const std::uint32_t n = next[b];
+                next[b] = at;
+                at += n;
+            }
+            Entry* into = index.entries_.data();
+            for (std::size_t k = 0; k < used; ++k) {
+                parts[k].runs.each(p, [&](Entry e) { into[next[subBucketOf(e)]++] = e; });
+            }
         }
     });
     return index;
 }
 
-std::size_t TableIndex::firstAtLeast(std::uint64_t hash) const {
-    const std::size_t n = entries_.size();
-    if (n == 0) {
-        return 0;
+unsigned TableIndex::BucketBits(std::int64_t fileSize) {
+    // One bucket for each 512 bytes of the table: a dozen lines of a typical table, and
+    // still a few dozen of one of short lines.
+    unsigned bits = MinBucketBits;
+    static_assert(MinBucketBits >= PartBits);
+    while (bits < MaxBucketBits && (std::int64_t{512} << bits) < fileSize) {
+        ++bits;
     }
-    // The hashes are spread evenly over 64 bits, so a hash's place is close to its share
-    // of the range: start there and widen the bracket in doubling steps, which touches a
-    // few neighbouring cache lines instead of a binary search's scattered ones.
-    const auto guess = static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * n) >> 64);
-    std::size_t lo = 0;
-    std::size_t hi = 0;
-    std::size_t step = 1;
-    if (entries_[guess].hash < hash) {
-        lo = guess + 1; // the first entry at least hash is in [lo, hi]
-        hi = lo;
-        while (hi < n && entries_[hi].hash < hash) {
-            lo = hi + 1;
-            hi = lo + step;
-            step *= 2;
-        }
-        hi = std::min(hi, n);
-    } else {
-        hi = guess;
-        lo = guess;
-        while (lo > 0 && entries_[lo - 1].hash >= hash) {
-            hi = lo - 1;
-            lo = hi >= step ? hi - step : 0;
-            step *= 2;
-        }
-    }
-    const auto at = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                     entries_.begin() + static_cast<std::ptrdiff_t>(hi), hash,
-                                     [](const Entry& e, std::uint64_t h) { return e.hash < h; });
-    return static_cast<std::size_t>(at - entries_.begin());
+    return bits;
+}
+
+std::uint64_t TableIndex::SlotOf(std::string_view code, std::int64_t fileSize) {
+    const std::uint64_t hash = hashField(code);
+    return (hash >> (64 - BucketBits(fileSize))) << TagBits | tagOf(hash);
 }
 
 std::optional<table::ScanResult> TableIndex::Find(int fd, std::string_view code) const {
     using Status = table::ScanResult::Status;
-    const std::uint64_t hash = hashField(code);
-    auto it = entries_.begin() + static_cast<std::ptrdiff_t>(firstAtLeast(hash));
     table::ScanResult result;
+    if (starts_.empty()) {
+        return result;
+    }
+    const std::uint64_t hash = hashField(code);
+    const std::size_t bucket = bucketOf(hash);
+    const std::uint64_t tag = tagOf(hash);
+    const Entry* const end = entries_.data() + starts_[bucket + 1];
     std::string line;
-    for (; it != entries_.end() && it->hash == hash; ++it) {
+    for (const Entry* it = entries_.data() + starts_[bucket]; it != end; ++it) {
+        if (*it >> OffsetBits != tag) {
+            continue;
+        }
         const Status read =
-            table::ReadLineAt(fd, static_cast<long long>(it->offset), line, result.error);
+            table::ReadLineAt(fd, static_cast<long long>(offsetOf(*it)), line, result.error);
         if (read == Status::ReadFailed) {
             result.status = read;
             return result;
@@ -468,10 +523,11 @@ std::optional<table::ScanResult> TableIndex::Find(int fd, std::string_view code)
             }
             return result;
         }
-        if (hashField(field) != hash) {
+        const std::uint64_t fieldHash = hashField(field);
+        if (bucketOf(fieldHash) != bucket || tagOf(fieldHash) != tag) {
             return std::nullopt; // not the field that was indexed here
         }
-        // Another field with the same hash: the next candidate may be the one.
+        // Another field with the same bits: the next candidate may be the one.
     }
     return result;
 }

@@ -5,8 +5,8 @@
 
 namespace {
 
-std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+std::int64_t microsecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                  start)
         .count();
 }
@@ -58,12 +58,12 @@ void QueryDispatcher::RelayReplied(int slot, const search::Answer& answer) {
     }
     Answered(slot, answer);
     std::optional<RelayRequest>& request = relayRequests_.at(static_cast<std::size_t>(slot));
-    std::int64_t milliseconds = -1;
+    std::int64_t microseconds = -1;
     if (request && request->code == answer.code) {
-        milliseconds = millisecondsSince(request->sent);
+        microseconds = microsecondsSince(request->sent);
         request.reset(); // a second reply for the same code has no request to time
     }
-    report(slot, answer.code, settings::SearchSystem::Relay, answer.outcome, milliseconds, &answer);
+    report(slot, answer.code, settings::SearchSystem::Relay, answer.outcome, microseconds, &answer);
 }
 
 void QueryDispatcher::dispatch(int slot, const std::string& code) {
@@ -89,7 +89,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         display_.ShowAnswer(slot, answer);
         table_.EntryState[slot] = 0;
         table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
-        report(slot, typed, system, answer.outcome, millisecondsSince(start), &answer);
+        report(slot, typed, system, answer.outcome, microsecondsSince(start), &answer);
         return;
     }
     case settings::SearchSystem::Relay:
@@ -97,7 +97,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         if (search_->PesquisaRede(slot, typed)) {
             relayRequests_[static_cast<std::size_t>(slot)] = RelayRequest{typed, start};
         } else {
-            report(slot, typed, system, search::Outcome::Offline, millisecondsSince(start));
+            report(slot, typed, system, search::Outcome::Offline, microsecondsSince(start));
             display_.ShowAnswer(slot, search::OfflineAnswer(typed));
             table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         }
@@ -109,7 +109,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         search_->PesquisaBanco(
             slot, typed, [this, slot, typed, system, start](const search::Answer& answer) {
                 Answered(slot, answer);
-                report(slot, typed, system, answer.outcome, millisecondsSince(start), &answer);
+                report(slot, typed, system, answer.outcome, microsecondsSince(start), &answer);
             });
         return;
     case settings::SearchSystem::Web:
@@ -118,7 +118,7 @@ void QueryDispatcher::dispatch(int slot, const std::string& code) {
         search_->PesquisaHTML(
             slot, typed, [this, slot, typed, system, start](const search::Answer& answer) {
                 Answered(slot, answer);
-                report(slot, typed, system, answer.outcome, millisecondsSince(start), &answer);
+                report(slot, typed, system, answer.outcome, microsecondsSince(start), &answer);
             });
         return;
     }
@@ -162,7 +162,7 @@ void QueryDispatcher::dispatchWeighed(int slot, search::WeighedLabel label,
             weighed_[static_cast<std::size_t>(slot)] = std::move(*lookup);
         } else {
             report(slot, lookup->label.code, system, search::Outcome::Offline,
-                   millisecondsSince(start));
+                   microsecondsSince(start));
             display_.ShowAnswer(slot, search::OfflineAnswer(lookup->label.code));
             table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         }
@@ -204,7 +204,7 @@ bool QueryDispatcher::weighedReply(int slot, const search::Answer& answer) {
         }
         // The search program went away between the two codes.
         report(slot, lookup->label.code, settings::SearchSystem::Relay, search::Outcome::Offline,
-               millisecondsSince(lookup->start));
+               microsecondsSince(lookup->start));
         display_.ShowAnswer(slot, search::OfflineAnswer(lookup->label.code));
         table_.DisplayTimer[slot] = static_cast<std::uint8_t>(settings_.Consulta & 0xFF);
         lookup.reset();
@@ -222,11 +222,11 @@ void QueryDispatcher::showWeighed(int slot, const WeighedLookup& lookup, const s
     Answered(slot, shown);
     // The log keeps the item's outcome: a label whose item is not in the table is counted
     // as not found, though its price was shown.
-    report(slot, lookup.label.code, system, item.outcome, millisecondsSince(lookup.start), &shown);
+    report(slot, lookup.label.code, system, item.outcome, microsecondsSince(lookup.start), &shown);
 }
 
 void QueryDispatcher::report(int slot, const std::string& code, settings::SearchSystem system,
-                             search::Outcome outcome, std::int64_t milliseconds,
+                             search::Outcome outcome, std::int64_t microseconds,
                              const search::Answer* shown) {
     if (!observer_) {
         return;
@@ -237,7 +237,8 @@ void QueryDispatcher::report(int slot, const std::string& code, settings::Search
     a.code = code;
     a.system = system;
     a.outcome = outcome;
-    a.milliseconds = milliseconds;
+    a.microseconds = microseconds;
+    a.milliseconds = microseconds < 0 ? -1 : microseconds / 1000;
     if (shown != nullptr) {
         a.grams = shown->grams;
         a.promotion = search::PriceOn(*shown, today()).promotion;

@@ -24,9 +24,11 @@ struct AnsweredCode {
     std::string code;
     settings::SearchSystem system = settings::SearchSystem::Table; // the system that answered
     search::Outcome outcome = search::Outcome::NotFound;
-    // From the code's last key to its answer; -1 when not known (a reply of the external
-    // search program for a code its slot did not ask for last).
+    // From the code's last key to its answer, in whole milliseconds (as the query log keeps
+    // it) and in microseconds; -1 when not known (a reply of the external search program
+    // for a code its slot did not ask for last).
     std::int64_t milliseconds = 0;
+    std::int64_t microseconds = 0;
     // The weight of a weighed-goods label; nullopt for any other code.
     std::optional<long long> grams;
     // The answer showed a promotion's price.
@@ -115,7 +117,7 @@ private:
     // outcome is the one the query log keeps; shown, the answer the terminal got, tells the
     // weight and whether a promotion showed.
     void report(int slot, const std::string& code, settings::SearchSystem system,
-                search::Outcome outcome, std::int64_t milliseconds,
+                search::Outcome outcome, std::int64_t microseconds,
                 const search::Answer* shown = nullptr);
 
     struct RelayRequest {

@@ -1,5 +1,6 @@
 #include "console/WebConsole.h"
 #include "console/ConsoleAccess.h"
+#include "console/ConsoleMetrics.h"
 #include "screens/BitmapCommand.h"
 #include "support/FreePort.h"
 #include "support/Loopback.h"
@@ -158,6 +159,29 @@ TEST(ConsoleAccess, TokensAndAddresses) {
     std::vector<std::string> leftOut;
     console::ParseAllowed(" 10.0.0.5 ,,nonsense, 10.0.0.256,::1", &leftOut);
     EXPECT_EQ(leftOut, (std::vector<std::string>{"nonsense", "10.0.0.256"}));
+}
+
+// An answer falls in the first bucket whose bound it does not pass, to the microsecond: one
+// of 1.9 ms is above the 1 ms bound, though whole milliseconds would say 1.
+TEST(ConsoleMetricsHistogram, AnswersFallInTheirBucketsToTheMicrosecond) {
+    ConsoleMetrics metrics;
+    const auto table = settings::SearchSystem::Table;
+    for (const std::int64_t us : {999, 1000, 1001, 1900, 2000, 4999, 5001, 6'000'000}) {
+        metrics.Answered(table, search::Outcome::Found, us);
+    }
+    metrics.Answered(table, search::Outcome::Found, -1); // counted, not timed
+    const std::string text = metrics.Text({});
+    for (const char* sample :
+         {"plinvard_answer_seconds_bucket{le=\"0.001\"} 2\n",
+          "plinvard_answer_seconds_bucket{le=\"0.002\"} 5\n",
+          "plinvard_answer_seconds_bucket{le=\"0.005\"} 6\n",
+          "plinvard_answer_seconds_bucket{le=\"0.010\"} 7\n",
+          "plinvard_answer_seconds_bucket{le=\"5.000\"} 7\n",
+          "plinvard_answer_seconds_bucket{le=\"+Inf\"} 8\n",
+          "plinvard_answer_seconds_sum 6.016900\n", "plinvard_answer_seconds_count 8\n",
+          "plinvard_answers_total{system=\"table\",outcome=\"found\"} 9\n"}) {
+        EXPECT_NE(text.find(sample), std::string::npos) << sample << "in\n" << text;
+    }
 }
 
 TEST(ConsoleAccess, HostNamesOfThisMachine) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <string>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -117,6 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
                       MismatchCase{"SemicolonGone", "5;A\r\n", "5 A\r\n", "5"},
                       MismatchCase{"LineMoved", "9;Z\r\n5;A\r\n", "5;A\r\n", "5"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An entry keeps only some bits of its code's hash, so two codes can share them: the
+// lookup reads the other code's line, sees it is another field with the same bits, and
+// goes on to the next candidate (or to "not found"), rather than taking the other line or
+// calling the index stale.
+TEST(TableIndex, CodesThatShareAnEntrysBitsAreToldApartByTheirLines) {
+    constexpr std::int64_t SmallFile = 1000; // every table below is this small or smaller
+    std::unordered_map<std::uint64_t, std::string> bySlot;
+    std::string a;
+    std::string b;
+    for (long long n = 0; a.empty(); ++n) {
+        const std::string code = std::to_string(7000000000000LL + n * 7919);
+        const auto [at, added] = bySlot.emplace(search::TableIndex::SlotOf(code, SmallFile), code);
+        if (!added) {
+            a = code;
+            b = at->second;
+        }
+    }
+    ASSERT_NE(a, b);
+    TempFolder folder;
+    folder.write("both.txt", b + ";first\r\n" + a + ";second\r\n" + b + ";third\r\n");
+    folder.write("one.txt", b + ";only\r\n");
+    for (std::size_t slices : {1u, 3u}) {
+        OpenFile both(folder.file("both.txt"));
+        const std::optional<search::TableIndex> index = build(both.fd(), 1 << 20, slices);
+        ASSERT_TRUE(index.has_value());
+        EXPECT_EQ(index->Find(both.fd(), a).value().answer, a + ";second;");
+        EXPECT_EQ(index->Find(both.fd(), b).value().answer, b + ";first;");
+
+        OpenFile one(folder.file("one.txt"));
+        const std::optional<search::TableIndex> only = build(one.fd(), 1 << 20, slices);
+        ASSERT_TRUE(only.has_value());
+        const auto missing = only->Find(one.fd(), a);
+        ASSERT_TRUE(missing.has_value()) << "a code sharing bits was taken for a stale index";
+        EXPECT_EQ(missing->answer, "");
+        EXPECT_EQ(only->Find(one.fd(), b).value().answer, b + ";only;");
+    }
+}
 
 TEST(TableIndex, CancelledOrUnreadableBuildGivesNothing) {
     TempFolder folder;
