@@ -129,6 +129,23 @@ QVariant columnValue(sqlite3_stmt* statement, int i, int count) {
     }
 }
 
+// Column i as a field of the answer (search::FieldText of the driver's value): a text of
+// ASCII characters straight from SQLite's UTF-8, which holds the same bytes as the
+// Windows-1252 of the driver's UTF-16; every other value through the driver's value.
+std::string fieldOf(sqlite3_stmt* statement, int i, int count) {
+    if (i < count && ::sqlite3_column_type(statement, i) == SQLITE_TEXT) {
+        const unsigned char* text = ::sqlite3_column_text(statement, i);
+        const int size = ::sqlite3_column_bytes(statement, i);
+        if (text != nullptr &&
+            std::all_of(text, text + size, [](unsigned char c) { return c < 0x80; })) {
+            std::string field(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+            std::replace(field.begin(), field.end(), ';', ',');
+            return field;
+        }
+    }
+    return search::FieldText(columnValue(statement, i, count));
+}
+
 // The text of an SQLite failure as the QSQLITE driver words it: SQLite's message, then
 // what failed.
 std::string sqliteError(sqlite3* db, const char* what) {
@@ -242,11 +259,11 @@ bool DatabaseWorker::readStatement(const DatabaseJob& job, DatabaseResult& resul
         if (rc == SQLITE_ROW) {
             const int count = ::sqlite3_column_count(statement);
             const QVariant price = columnValue(statement, 1, count);
-            const std::optional<search::Answer> answer = search::DatabaseAnswer(
-                job.code, columnValue(statement, 0, count), price, columnValue(statement, 2, count),
-                declaredColumn(statement, 1));
+            std::optional<search::Answer> answer =
+                search::FieldsAnswer(job.code, fieldOf(statement, 0, count), price,
+                                     fieldOf(statement, 2, count), declaredColumn(statement, 1));
             if (answer) {
-                result.answer = *answer;
+                result.answer = std::move(*answer);
                 // A fourth and fifth column are the promotion's price and last day.
                 if (count >= 5) {
                     search::AddPromotion(result.answer, columnValue(statement, 3, count),
