@@ -157,7 +157,7 @@ std::string sqliteError(sqlite3* db, const char* what) {
 
 DatabaseResult DatabaseWorker::run(const DatabaseJob& job) {
     DatabaseResult result;
-    const bool reused = open_ && job.target == target_;
+    const bool reused = open_ && job.query->target == target_;
     if (!attempt(job, result) && reused && !job.cancel->cancelled()) {
         // A connection kept from an earlier code may have been cut meanwhile (the server
         // restarted, an idle limit): once on a fresh connection before the code fails,
@@ -167,16 +167,16 @@ DatabaseResult DatabaseWorker::run(const DatabaseJob& job) {
     }
     if (result.failed()) {
         result.answer = search::DatabaseFailureAnswer(job.code);
-        result.failure = redact(result.failure, job.target.password);
+        result.failure = redact(result.failure, job.query->target.password);
     }
     return result;
 }
 
 // True with result.answer set when the database answered; false with result.failure set.
 bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
-    if (!open_ || !(job.target == target_)) {
+    if (!open_ || !(job.query->target == target_)) {
         close();
-        if (!connect(job.target, result.failure)) {
+        if (!connect(job.query->target, result.failure)) {
             if (result.failure.empty()) {
                 result.failure = "cannot open the database";
             }
@@ -184,12 +184,13 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
             return false;
         }
     }
-    const QString driver = QString::fromStdString(job.target.driver);
+    const QString driver = QString::fromStdString(job.query->target.driver);
     bool answered = false;
     job.cancel->attach(driver, db_.driver()->handle());
     if (job.cancel->cancelled()) {
         result.failure = "cancelled before the query ran";
-    } else if (QSqlQuery* query = prepared(job.consulta, result.failure); query && statement_) {
+    } else if (QSqlQuery* query = prepared(job.query->consulta, result.failure);
+               query && statement_) {
         answered = readStatement(job, result);
     } else if (query != nullptr) {
         query->bindValue(QStringLiteral(":codigo"), win1252::toUnicode(job.code));

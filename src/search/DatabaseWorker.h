@@ -13,12 +13,20 @@
 
 struct sqlite3_stmt;
 
-// What one query needs, copied from the settings on the event-loop thread.
+// What one query needs, copied from the settings on the event-loop thread (DatabaseSearch::query
+// compares every field with the settings).
 struct DatabaseTarget {
     std::string driver, server, base, user, password;
     int port = 0;
     int timeoutSeconds = 5;
     bool operator==(const DatabaseTarget&) const = default;
+};
+
+// The database and the query of a code, as the settings were when it was sent; shared by
+// the codes sent while the settings stay the same.
+struct DatabaseQuery {
+    DatabaseTarget target;
+    std::string consulta; // Windows-1252, as Configuracao.ini holds it
 };
 
 // One code on its way to the database. key is the terminal's slot, or a key of its own for
@@ -27,8 +35,7 @@ struct DatabaseJob {
     int key = 0;
     std::uint64_t id = 0;
     std::string code;
-    std::string consulta; // Windows-1252, as Configuracao.ini holds it
-    DatabaseTarget target;
+    std::shared_ptr<const DatabaseQuery> query; // never null once sent
     std::shared_ptr<DatabaseCancel> cancel = std::make_shared<DatabaseCancel>();
 };
 
