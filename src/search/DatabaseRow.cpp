@@ -14,9 +14,7 @@ Answer DatabaseFailureAnswer(const std::string& code) {
     return FailureAnswer(code, DatabaseFailureText);
 }
 
-namespace {
-
-std::string fieldText(const QVariant& value) {
+std::string FieldText(const QVariant& value) {
     if (value.isNull()) {
         return {};
     }
@@ -27,6 +25,12 @@ std::string fieldText(const QVariant& value) {
         }
     }
     return text;
+}
+
+namespace {
+
+std::string fieldText(const QVariant& value) {
+    return FieldText(value);
 }
 
 std::string capitals(std::string_view text) {
@@ -222,11 +226,16 @@ std::optional<std::string> PriceField(const QVariant& price, PriceColumn column)
 std::optional<Answer> DatabaseAnswer(const std::string& code, const QVariant& description,
                                      const QVariant& price, const QVariant& note,
                                      PriceColumn column) {
-    const std::optional<std::string> priceText = PriceField(price, column);
+    return FieldsAnswer(code, fieldText(description), price, fieldText(note), column);
+}
+
+std::optional<Answer> FieldsAnswer(const std::string& code, std::string description,
+                                   const QVariant& price, std::string note, PriceColumn column) {
+    std::optional<std::string> priceText = PriceField(price, column);
     if (!priceText) {
         return std::nullopt;
     }
-    return FoundAnswer(code, fieldText(description), *priceText, fieldText(note));
+    return FoundAnswer(code, std::move(description), std::move(*priceText), std::move(note));
 }
 
 void AddPromotion(Answer& answer, const QVariant& price, const QVariant& lastDay,

@@ -45,12 +45,19 @@ inline constexpr long long PriceCentsLimit = 1'000'000'000'000'000'000LL;
 // an infinity or a NaN.
 std::optional<std::string> PriceField(const QVariant& price, PriceColumn column);
 
+// A text field of a row in Windows-1252: NULL gives an empty field; a ";" inside it becomes
+// "," so it cannot shift fields.
+std::string FieldText(const QVariant& value);
+
 // The found answer of one row (description, price, note), or nullopt when its price cannot
-// be shown. NULL gives an empty field; a ";" inside a field becomes "," so it cannot shift
-// fields.
+// be shown. The description and note are read as FieldText reads them.
 std::optional<Answer> DatabaseAnswer(const std::string& code, const QVariant& description,
                                      const QVariant& price, const QVariant& note,
                                      PriceColumn column);
+// The same with the description and note already read (FieldText's result, or the same
+// bytes from elsewhere).
+std::optional<Answer> FieldsAnswer(const std::string& code, std::string description,
+                                   const QVariant& price, std::string note, PriceColumn column);
 
 // Puts a row's promotion columns into answer: the price read as PriceField reads the price
 // (a price that cannot be shown leaves no promotion), the last day from a DATE or DATETIME

@@ -303,6 +303,23 @@ void DatabaseSearch::Forget(int slot) {
     }
 }
 
+std::shared_ptr<const DatabaseQuery> DatabaseSearch::query() {
+    const Settings& s = settings_;
+    const int seconds = search::LimitSeconds(s.BancoTempoLimite, DefaultLimitSeconds);
+    const DatabaseQuery* q = query_.get();
+    // Compared field by field: no copy of the settings for a code while they stay the same.
+    if (q == nullptr || q->target.driver != s.BancoDriver || q->target.server != s.BancoServidor ||
+        q->target.base != s.BancoBase || q->target.user != s.BancoUsuario ||
+        q->target.password != s.BancoSenha || q->target.port != s.BancoPorta ||
+        q->target.timeoutSeconds != seconds || q->consulta != s.BancoConsulta) {
+        query_ = std::make_shared<const DatabaseQuery>(
+            DatabaseQuery{DatabaseTarget{s.BancoDriver, s.BancoServidor, s.BancoBase,
+                                         s.BancoUsuario, s.BancoSenha, s.BancoPorta, seconds},
+                          s.BancoConsulta});
+    }
+    return query_;
+}
+
 void DatabaseSearch::Search(const std::string& code, CodeSearch::Answered answered) {
     Search(nextOwnKey_--, code, std::move(answered));
 }
@@ -313,23 +330,14 @@ void DatabaseSearch::Search(int slot, const std::string& code, CodeSearch::Answe
     job.key = slot;
     job.id = nextId_++;
     job.code = code;
-    job.consulta = settings_.BancoConsulta;
-    job.target =
-        DatabaseTarget{settings_.BancoDriver,
-                       settings_.BancoServidor,
-                       settings_.BancoBase,
-                       settings_.BancoUsuario,
-                       settings_.BancoSenha,
-                       settings_.BancoPorta,
-                       search::LimitSeconds(settings_.BancoTempoLimite, DefaultLimitSeconds)};
+    job.query = query();
     Pending& pending = pending_[slot];
     pending.id = job.id;
     pending.answered = std::move(answered);
     pending.cancel = job.cancel;
     pending.code = code;
-    pending.seconds = job.target.timeoutSeconds;
-    pending.deadline =
-        QDeadlineTimer(std::chrono::seconds(job.target.timeoutSeconds), Qt::PreciseTimer);
+    pending.seconds = job.query->target.timeoutSeconds;
+    pending.deadline = QDeadlineTimer(std::chrono::seconds(pending.seconds), Qt::PreciseTimer);
     // The limits of the settings may have been shortened meanwhile: this one may come first.
     if (!limit_.isActive() || pending.deadline < armedFor_) {
         armLimit();

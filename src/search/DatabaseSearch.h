@@ -91,6 +91,9 @@ private:
     // The limit timer: fails every code past its limit, then waits for the next limit.
     void limitsPassed();
     void armLimit();
+    // The database and query the settings name now: the one of the code before while they
+    // stay the same.
+    std::shared_ptr<const DatabaseQuery> query();
 
     const Settings& settings_;
     QObject context_; // the thread the answers come back to
@@ -103,5 +106,6 @@ private:
     std::uint64_t nextId_ = 1;
     int nextOwnKey_ = -2; // keys of searches without a terminal count down from here
     std::function<void(const std::string&)> log_;
-    std::unique_ptr<Pool> pool_; // last: its workers stop before the rest goes
+    std::shared_ptr<const DatabaseQuery> query_; // of the last code sent
+    std::unique_ptr<Pool> pool_;                 // last: its workers stop before the rest goes
 };

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -48,32 +49,115 @@ QString connectOptions(const DatabaseTarget& t) {
     return {};
 }
 
-// How the price column (the second) is declared. SQLite keeps a value in whatever storage
-// it fits, so only the declared type tells that 10 in a NUMERIC(10,2) column is ten
-// units of the currency; the other drivers type their fields by the column.
-// How column `column` of the query's result is declared (the price is column 1).
+// The statement behind a query of the QSQLITE driver, or nullptr.
+sqlite3_stmt* statementOf(const QSqlQuery& query) {
+    const QVariant handle = query.result()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        return *static_cast<sqlite3_stmt* const*>(handle.constData());
+    }
+    return nullptr;
+}
+
+// How column `column` of an SQLite statement's result is declared (the price is column 1).
+// SQLite keeps a value in whatever storage it fits, so only the declared type tells that 10
+// in a NUMERIC(10,2) column is ten units of the currency. Read at every code: a table
+// replaced under the kept statement may declare it otherwise.
+search::PriceColumn declaredColumn(sqlite3_stmt* statement, int column) {
+    if (statement != nullptr && ::sqlite3_column_count(statement) > column) {
+        const char* declared = ::sqlite3_column_decltype(statement, column);
+        return search::PriceColumnOfDeclaredType(declared != nullptr ? declared : "");
+    }
+    return search::PriceColumn::Undeclared;
+}
+
+// How column `column` of the query's result is declared; the drivers other than SQLite type
+// their fields by the column.
 search::PriceColumn priceColumn(const QSqlQuery& query, const QString& driver, int column = 1) {
     if (driver == QLatin1String("QSQLITE")) {
-        const QVariant handle = query.result()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
-            auto* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
-            if (statement != nullptr && ::sqlite3_column_count(statement) > column) {
-                const char* declared = ::sqlite3_column_decltype(statement, column);
-                return search::PriceColumnOfDeclaredType(declared != nullptr ? declared : "");
-            }
-        }
-        return search::PriceColumn::Undeclared;
+        return declaredColumn(statementOf(query), column);
     }
     const QSqlRecord record = query.record();
     return record.count() > column ? search::PriceColumnOfFieldType(record.field(column).metaType())
                                    : search::PriceColumn::Undeclared;
 }
 
+// The statement of a query just prepared by the QSQLITE driver when the worker may run it
+// itself: every placeholder the driver found in the Consulta is :codigo (binding :codigo
+// fills them all), and SQLite sees the same: one parameter :codigo, or none at all. Any
+// other form (?, @codigo, :outro, a :codigo that only SQLite or only the driver sees) stays
+// with the driver, which binds it, or refuses it, by its own rules.
+sqlite3_stmt* ownStatement(QSqlQuery& query) {
+    sqlite3_stmt* statement = statementOf(query);
+    if (statement == nullptr) {
+        return nullptr;
+    }
+    query.bindValue(QStringLiteral(":codigo"), QStringLiteral("codigo"));
+    const QVariantList bound = query.boundValues();
+    for (const QVariant& value : bound) {
+        if (!value.isValid()) {
+            return nullptr; // a placeholder of another name
+        }
+    }
+    const int parameters = ::sqlite3_bind_parameter_count(statement);
+    if (bound.isEmpty()) {
+        return parameters == 0 ? statement : nullptr;
+    }
+    const char* name = parameters == 1 ? ::sqlite3_bind_parameter_name(statement, 1) : nullptr;
+    return name != nullptr && qstrcmp(name, ":codigo") == 0 ? statement : nullptr;
+}
+
+// Column i of the statement's row as the QSQLITE driver gives it: a blob as bytes, an
+// integer as qlonglong, a real as double, NULL as a null text, a text as UTF-16 (SQLite's
+// own conversion); a column past the last one is an invalid value.
+QVariant columnValue(sqlite3_stmt* statement, int i, int count) {
+    if (i >= count) {
+        return {};
+    }
+    switch (::sqlite3_column_type(statement, i)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(::sqlite3_column_blob(statement, i)),
+                          ::sqlite3_column_bytes(statement, i));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(::sqlite3_column_int64(statement, i)));
+    case SQLITE_FLOAT:
+        return ::sqlite3_column_double(statement, i);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QString(static_cast<const QChar*>(::sqlite3_column_text16(statement, i)),
+                       ::sqlite3_column_bytes16(statement, i) / static_cast<int>(sizeof(QChar)));
+    }
+}
+
+// Column i as a field of the answer (search::FieldText of the driver's value): a text of
+// ASCII characters straight from SQLite's UTF-8, which holds the same bytes as the
+// Windows-1252 of the driver's UTF-16; every other value through the driver's value.
+std::string fieldOf(sqlite3_stmt* statement, int i, int count) {
+    if (i < count && ::sqlite3_column_type(statement, i) == SQLITE_TEXT) {
+        const unsigned char* text = ::sqlite3_column_text(statement, i);
+        const int size = ::sqlite3_column_bytes(statement, i);
+        if (text != nullptr &&
+            std::all_of(text, text + size, [](unsigned char c) { return c < 0x80; })) {
+            std::string field(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+            std::replace(field.begin(), field.end(), ';', ',');
+            return field;
+        }
+    }
+    return search::FieldText(columnValue(statement, i, count));
+}
+
+// The text of an SQLite failure as the QSQLITE driver words it: SQLite's message, then
+// what failed.
+std::string sqliteError(sqlite3* db, const char* what) {
+    return (QString(static_cast<const QChar*>(::sqlite3_errmsg16(db))) + u' ' + QLatin1String(what))
+        .toStdString();
+}
+
 } // namespace
 
 DatabaseResult DatabaseWorker::run(const DatabaseJob& job) {
     DatabaseResult result;
-    const bool reused = open_ && job.target == target_;
+    const bool reused = open_ && job.query->target == target_;
     if (!attempt(job, result) && reused && !job.cancel->cancelled()) {
         // A connection kept from an earlier code may have been cut meanwhile (the server
         // restarted, an idle limit): once on a fresh connection before the code fails,
@@ -83,16 +167,16 @@ DatabaseResult DatabaseWorker::run(const DatabaseJob& job) {
     }
     if (result.failed()) {
         result.answer = search::DatabaseFailureAnswer(job.code);
-        result.failure = redact(result.failure, job.target.password);
+        result.failure = redact(result.failure, job.query->target.password);
     }
     return result;
 }
 
 // True with result.answer set when the database answered; false with result.failure set.
 bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
-    if (!open_ || !(job.target == target_)) {
+    if (!open_ || !(job.query->target == target_)) {
         close();
-        if (!connect(job.target, result.failure)) {
+        if (!connect(job.query->target, result.failure)) {
             if (result.failure.empty()) {
                 result.failure = "cannot open the database";
             }
@@ -100,12 +184,15 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
             return false;
         }
     }
-    const QString driver = QString::fromStdString(job.target.driver);
+    const QString driver = QString::fromStdString(job.query->target.driver);
     bool answered = false;
     job.cancel->attach(driver, db_.driver()->handle());
     if (job.cancel->cancelled()) {
         result.failure = "cancelled before the query ran";
-    } else if (QSqlQuery* query = prepared(job.consulta, result.failure)) {
+    } else if (QSqlQuery* query = prepared(job.query->consulta, result.failure);
+               query && statement_) {
+        answered = readStatement(job, result);
+    } else if (query != nullptr) {
         query->bindValue(QStringLiteral(":codigo"), win1252::toUnicode(job.code));
         if (!query->exec()) {
             result.failure = query->lastError().text().toStdString();
@@ -151,10 +238,66 @@ bool DatabaseWorker::attempt(const DatabaseJob& job, DatabaseResult& result) {
     return answered;
 }
 
+bool DatabaseWorker::readStatement(const DatabaseJob& job, DatabaseResult& result) {
+    sqlite3_stmt* statement = statement_;
+    sqlite3* db = ::sqlite3_db_handle(statement);
+    bool answered = false;
+    int rc = SQLITE_OK;
+    if (::sqlite3_bind_parameter_count(statement) == 1) {
+        // Bound as the driver binds it: the text of the Windows-1252 code.
+        bound_ = job.code;
+        if (std::any_of(bound_.begin(), bound_.end(), [](char c) { return c & 0x80; })) {
+            bound_ = win1252::toUnicode(job.code).toStdString();
+        }
+        rc = ::sqlite3_bind_text(statement, 1, bound_.data(), static_cast<int>(bound_.size()),
+                                 SQLITE_STATIC);
+        if (rc != SQLITE_OK) {
+            result.failure = sqliteError(db, "Unable to bind parameters");
+        }
+    }
+    if (rc == SQLITE_OK) {
+        rc = ::sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const int count = ::sqlite3_column_count(statement);
+            const QVariant price = columnValue(statement, 1, count);
+            std::optional<search::Answer> answer =
+                search::FieldsAnswer(job.code, fieldOf(statement, 0, count), price,
+                                     fieldOf(statement, 2, count), declaredColumn(statement, 1));
+            if (answer) {
+                result.answer = std::move(*answer);
+                // A fourth and fifth column are the promotion's price and last day.
+                if (count >= 5) {
+                    search::AddPromotion(result.answer, columnValue(statement, 3, count),
+                                         columnValue(statement, 4, count),
+                                         declaredColumn(statement, 3));
+                }
+                answered = true;
+            } else {
+                result.failure = "the price " + price.toString().toStdString() + " of code " +
+                                 job.code + " cannot be shown";
+            }
+        } else if (rc == SQLITE_DONE) {
+            result.answer = search::NotFoundAnswer(job.code);
+            answered = true;
+        } else {
+            if (rc == SQLITE_ERROR) {
+                ::sqlite3_reset(statement); // the message of the error, not the generic one
+            }
+            result.failure = sqliteError(db, "Unable to fetch row");
+        }
+    }
+    // The rows after the first are not read: reset at once, so that the statement holds no
+    // read lock on the file until the next code; the code's bytes are no longer bound.
+    ::sqlite3_reset(statement);
+    ::sqlite3_clear_bindings(statement);
+    return answered;
+}
+
 QSqlQuery* DatabaseWorker::prepared(const std::string& consulta, std::string& error) {
     if (query_ && consulta_ == consulta) {
         return &*query_;
     }
+    statement_ = nullptr;
     query_.reset();
     query_.emplace(db_);
     query_->setForwardOnly(true);
@@ -166,6 +309,9 @@ QSqlQuery* DatabaseWorker::prepared(const std::string& consulta, std::string& er
         return nullptr;
     }
     consulta_ = consulta;
+    if (db_.driverName() == QLatin1String("QSQLITE")) {
+        statement_ = ownStatement(*query_);
+    }
     return &*query_;
 }
 
@@ -209,6 +355,7 @@ void DatabaseWorker::close() {
     // statements as it closes).
     db_ = QSqlDatabase();
     consulta_.clear();
+    statement_ = nullptr; // finalized by the driver as it closes
     if (QSqlDatabase::contains(name_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);

@@ -241,7 +241,7 @@ void QueryDispatcher::report(int slot, const std::string& code, settings::Search
     a.milliseconds = microseconds < 0 ? -1 : microseconds / 1000;
     if (shown != nullptr) {
         a.grams = shown->grams;
-        a.promotion = search::PriceOn(*shown, today()).promotion;
+        a.promotion = search::PriceOn(*shown, todayFor(*shown)).promotion;
     }
     observer_(a);
 }

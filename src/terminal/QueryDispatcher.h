@@ -58,6 +58,11 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setToday(Today today) { today_ = std::move(today); }
     QDate today() const { return today_ ? today_() : QDate::currentDate(); }
+    // The date that decides answer's promotion: an answer without one needs none (the local
+    // date costs a look at the time-zone file at every call), and gets an invalid date.
+    QDate todayFor(const search::Answer& answer) const {
+        return answer.promotionPrice.empty() ? QDate() : today();
+    }
     // The messages whose "Produto pesado" stands for a weighed item not in the table.
     void setMessages(const MessageTables& messages) { messages_ = &messages; }
 

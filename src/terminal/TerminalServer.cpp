@@ -162,7 +162,7 @@ void TerminalServer::ShowAnswer(int slot, const search::Answer& answer) {
         }
         SendScreen(slot, 1,
                    answer_format::FoundScreenFields(answer, settings_.NumCaractereLinha,
-                                                    settings_.Moeda, dispatcher_.today(),
+                                                    settings_.Moeda, dispatcher_.todayFor(answer),
                                                     promotionTexts()),
                    true);
     } catch (const std::exception&) {
