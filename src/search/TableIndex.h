@@ -31,10 +31,11 @@ struct FileVersion {
 };
 
 // The index of one version of the product table: for every line with a first field, the
-// line's offset and bits of the 64-bit hash of that field, 8 bytes a line, grouped in buckets by
-// the top bits of the hash and in file order within a bucket, so that the first line with
-// a code is the first one met. A bucket holds a few dozen entries at most for any table
-// size it is made for, and a lookup reads them in a row. It holds no text of the table: a
+// line's offset and bits of the 64-bit hash of that field, 8 bytes a line, grouped in
+// buckets by the top bits of the hash and in file order within a bucket, so that the first
+// line with a code is the first one met. There is a bucket for every 512 bytes of the file
+// up to 262,144 buckets (a dozen lines each for a typical table of up to 128 MB, more in a
+// larger one), and a lookup reads its bucket in a row. It holds no text of the table: a
 // hit is read back from the file and its first field compared, so a hash collision or a
 // file that no longer matches can never give a wrong line.
 class TableIndex {
