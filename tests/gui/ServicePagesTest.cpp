@@ -363,6 +363,9 @@ TEST_P(ServiceValues, AreRefusedWhenTheServiceWouldRefuseThem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServiceValues,
     ::testing::Values(
+        ValueCase{"TerminalPortZero", "tsGeral", "edPorta", "0", "1 a 65535"},
+        ValueCase{"TerminalPortTooHigh", "tsGeral", "edPorta", "70000", "Porta"},
+        ValueCase{"TerminalPortHighest", "tsGeral", "edPorta", "65535", ""},
         ValueCase{"DaysZero", "tsRegistro", "edRegistroDias", "0", "Dias guardados"},
         ValueCase{"DaysNegative", "tsRegistro", "edRegistroDias", "-5", "maior que zero"},
         ValueCase{"DaysNotANumber", "tsRegistro", "edRegistroDias", "x", "maior que zero"},

@@ -313,6 +313,28 @@ TEST_F(ConfigurationWindow, SavingTheNetworkSearchWithoutPortStores5050AndFocuse
     EXPECT_EQ(service->settings().Permitidos, "10.0.0.9,10.0.0.10");
 }
 
+// The external search program's port is checked like the terminals' when that system is
+// chosen: 0 is no port. With another system chosen its box is not shown, and not checked.
+TEST_F(ConfigurationWindow, TheNetworkSearchPortMustBeAPort) {
+    open();
+    choose(1);
+    const std::string before = folder.read("Configuracao.ini");
+    edit("edPSQ_Externa")->setText("0");
+    auto box = ModalAnswer::press(QMessageBox::Ok);
+    save();
+    ASSERT_EQ(box.count(), 1);
+    EXPECT_EQ(box.icon(), QMessageBox::Warning);
+    EXPECT_TRUE(box.text().startsWith(label("lbPortaSck2")->text())) << box.text().toStdString();
+    EXPECT_TRUE(box.text().contains("1 a 65535")) << box.text().toStdString();
+    EXPECT_EQ(folder.read("Configuracao.ini"), before) << "nothing saved";
+    EXPECT_EQ(window->Configuracao()->focusWidget(), edit("edPSQ_Externa"));
+
+    choose(0);
+    save();
+    EXPECT_EQ(box.count(), 1) << box.text().toStdString();
+    EXPECT_EQ(ini("Sistema_Pesquisa", "Tipo"), "0");
+}
+
 TEST_F(ConfigurationWindow, SavingTheWebSearchWithThreeEmptyFieldsFillsThemAndFocusesTheURL) {
     open();
     edit("edURL")->clear();

@@ -26,6 +26,16 @@ std::string orDefault(const std::optional<std::string>& value, const char* fallb
 std::optional<Refusal> FirstRefused(const SettingsFields& f) {
     using namespace settings::keys;
     const auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+    // The terminals' port and, with the external search program chosen, its port: 0 or a
+    // number past 65535 is no port, and the service would go on with its last good one. An
+    // empty box is saved as the default port.
+    if (!f.edPorta.empty() && !portIn(f.edPorta, 1)) {
+        return Refusal{"edPorta", Rule::Port, {}};
+    }
+    if (f.cbSistemaPSQ == settings::TipoOf(settings::SearchSystem::Relay) &&
+        !f.edPSQ_Externa.empty() && !portIn(f.edPSQ_Externa, 1)) {
+        return Refusal{"edPSQ_Externa", Rule::Port, {}};
+    }
     if (given(f.edRegistroDias) && parseProfileInteger(*f.edRegistroDias).value_or(0) <= 0) {
         return Refusal{"edRegistroDias", Rule::Days, {}};
     }

@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
-// The values of the query log, web console and weighed labels pages that the service would
-// refuse, checked by the rules the service applies to them, so that the window's Save
-// refuses them instead of writing a file whose feature then stays off.
+// The ports of the terminals and of the external search program, and the values of the
+// query log, web console and weighed labels pages, that the service would refuse, checked by the
+// rules the service applies to them, so that the window's Save refuses them instead of writing a
+// file whose feature then stays off.
 namespace servicechecks {
 
 enum class Rule {
-    Port,          // [Console] Porta: 1 to 65535 (0 is none, the console would stay off)
+    Port,          // [Programa], [Sistema_Pesquisa] and [Console] Porta: 1 to 65535 (0 is none)
     PortOrDefault, // [Registro] Porta: empty or 0 (the server's own, 5432), or 1 to 65535
     Days,          // [Registro] Dias: a whole number above 0 (empty: the default)
     Addresses,     // [Console] Permitidos: every word an IPv4 or IPv6 address

@@ -285,8 +285,11 @@ std::optional<SettingsTab::Refused> SettingsTab::RefusedValue() {
     if (!refused->word.empty()) {
         why += QStringLiteral(" ") + win1252::toUnicode(refused->word);
     }
-    const auto* caption =
-        qobject_cast<QLabel*>(findChild<QWidget*>(QStringLiteral("lb") + box->objectName().mid(2)));
+    // A box's caption is named after it, but for the external search program's port.
+    const QString captionName = box == edPSQ_Externa
+                                    ? QStringLiteral("lbPortaSck2")
+                                    : QStringLiteral("lb") + box->objectName().mid(2);
+    const auto* caption = qobject_cast<QLabel*>(findChild<QWidget*>(captionName));
     return Refused{
         (caption != nullptr ? caption->text() + QStringLiteral("\n\n") : QString()) + why, box};
 }
