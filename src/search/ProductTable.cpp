@@ -125,7 +125,8 @@ void ProductTable::retire(std::optional<TableIndex> index, int fd) {
         releaser_ =
             std::thread([release, index = std::move(index), fd]() mutable { release(index, fd); });
     } catch (const std::system_error&) {
-        // No thread to spare: here, then. (The lambda's copy was never made.)
+        // No thread to spare: the index went into the lambda that could not run and was
+        // freed with it; the descriptor is closed here.
         release(index, fd);
     }
 }
