@@ -169,10 +169,10 @@ TEST_F(ServicePages, TheSampleFilesSectionsSurviveASave) {
     page("tsRegistro");
     type("edRegistroLoja", "Centro");
     save();
-    // After the section's last line, ended CR LF as every line the writer writes (the sample
-    // has LF ends).
+    // After the section's last line, ended CR LF as every line of the sample and every line
+    // the writer writes.
     std::string withShop = kept;
-    withShop.insert(kept.find(";Loja=Centro") + 13, "Loja=Centro\r\n");
+    withShop.insert(kept.find('\n', kept.find(";Loja=Centro")) + 1, "Loja=Centro\r\n");
     EXPECT_EQ(sections(), withShop);
     EXPECT_EQ(service->settings().RegistroLoja, "Centro");
 }
