@@ -29,10 +29,6 @@ std::string FieldText(const QVariant& value) {
 
 namespace {
 
-std::string fieldText(const QVariant& value) {
-    return FieldText(value);
-}
-
 std::string capitals(std::string_view text) {
     std::string folded(text);
     for (char& c : folded) {
@@ -206,7 +202,7 @@ std::optional<std::string> PriceField(const QVariant& price, PriceColumn column)
                                         : PriceColumn::Text;
     }
     if (column == PriceColumn::Text) {
-        return fieldText(price);
+        return FieldText(price);
     }
     if (isFloatingType(type) && !std::isfinite(price.toDouble())) {
         return std::nullopt;
@@ -220,13 +216,13 @@ std::optional<std::string> PriceField(const QVariant& price, PriceColumn column)
     case Number::NotANumber:
         break;
     }
-    return fieldText(price);
+    return FieldText(price);
 }
 
 std::optional<Answer> DatabaseAnswer(const std::string& code, const QVariant& description,
                                      const QVariant& price, const QVariant& note,
                                      PriceColumn column) {
-    return FieldsAnswer(code, fieldText(description), price, fieldText(note), column);
+    return FieldsAnswer(code, FieldText(description), price, FieldText(note), column);
 }
 
 std::optional<Answer> FieldsAnswer(const std::string& code, std::string description,
@@ -252,7 +248,7 @@ void AddPromotion(Answer& answer, const QVariant& price, const QVariant& lastDay
     if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
         day = lastDay.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     } else {
-        day = fieldText(lastDay);
+        day = FieldText(lastDay);
     }
     answer.promotionPrice = *priceText;
     answer.promotionLastDay = day;

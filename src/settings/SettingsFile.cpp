@@ -27,6 +27,11 @@ std::string read(const ProfileFile& ini, const TextKey& key) {
 template <typename K> std::string shown(const ProfileFile& ini, const K& key) {
     return ini.readString(key.section, key.name, ShownDefault(key));
 }
+// A text key whose empty value is no value of its own: the default stands.
+std::string readOrDefault(const ProfileFile& ini, const TextKey& key) {
+    std::string value = read(ini, key);
+    return value.empty() ? std::string(key.fallback) : value;
+}
 // The text as written, empty when missing.
 std::string text(const ProfileFile& ini, Key key) {
     return ini.readString(key.section, key.name, "");
@@ -211,10 +216,7 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     }
     s.RegistroAtivo = IsOn(RegistroAtivo, text(ini, RegistroAtivo));
     s.RegistroDias = read(ini, RegistroDias);
-    s.RegistroDriver = read(ini, RegistroDriver);
-    if (s.RegistroDriver.empty()) {
-        s.RegistroDriver = RegistroDriver.fallback;
-    }
+    s.RegistroDriver = readOrDefault(ini, RegistroDriver);
     s.RegistroServidor = read(ini, RegistroServidor);
     s.RegistroPorta = read(ini, RegistroPorta);
     s.RegistroBase = read(ini, RegistroBase);
@@ -222,15 +224,8 @@ Settings LoadSettings(const std::string& folder, std::string* problem) {
     s.RegistroSenha = read(ini, RegistroSenha);
     s.RegistroLoja = read(ini, RegistroLoja);
     s.BalancaAtivo = IsOn(BalancaAtivo, text(ini, BalancaAtivo));
-    s.BalancaPrefixos = read(ini, BalancaPrefixos);
-    s.BalancaLayout = read(ini, BalancaLayout);
-    // An empty value is no layout of its own: the default stands.
-    if (s.BalancaPrefixos.empty()) {
-        s.BalancaPrefixos = BalancaPrefixos.fallback;
-    }
-    if (s.BalancaLayout.empty()) {
-        s.BalancaLayout = BalancaLayout.fallback;
-    }
+    s.BalancaPrefixos = readOrDefault(ini, BalancaPrefixos);
+    s.BalancaLayout = readOrDefault(ini, BalancaLayout);
     s.ConsolePorta = read(ini, ConsolePorta);
     s.ConsoleAtivo = IsOn(ConsoleAtivo, text(ini, ConsoleAtivo));
     s.ConsolePermitidos = read(ini, ConsolePermitidos);

@@ -238,7 +238,6 @@ void QueryDispatcher::report(int slot, const std::string& code, settings::Search
     a.system = system;
     a.outcome = outcome;
     a.microseconds = microseconds;
-    a.milliseconds = microseconds < 0 ? -1 : microseconds / 1000;
     if (shown != nullptr) {
         a.grams = shown->grams;
         a.promotion = search::PriceOn(*shown, todayFor(*shown)).promotion;

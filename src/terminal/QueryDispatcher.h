@@ -24,11 +24,11 @@ struct AnsweredCode {
     std::string code;
     settings::SearchSystem system = settings::SearchSystem::Table; // the system that answered
     search::Outcome outcome = search::Outcome::NotFound;
-    // From the code's last key to its answer, in whole milliseconds (as the query log keeps
-    // it) and in microseconds; -1 when not known (a reply of the external search program
-    // for a code its slot did not ask for last).
-    std::int64_t milliseconds = 0;
+    // From the code's last key to its answer in microseconds; -1 when not known (a reply of
+    // the external search program for a code its slot did not ask for last).
     std::int64_t microseconds = 0;
+    // The same in whole milliseconds, as the query log keeps it.
+    std::int64_t milliseconds() const { return microseconds < 0 ? -1 : microseconds / 1000; }
     // The weight of a weighed-goods label; nullopt for any other code.
     std::optional<long long> grams;
     // The answer showed a promotion's price.

@@ -74,9 +74,9 @@ TerminalService::TerminalService(std::string folder, StandbyTimer::Clock clock, 
     search_.table().setLog([this](const std::string& line) { server_.AppendLog(FromLocal(line)); });
     server_.dispatcher().setObserver([this](const AnsweredCode& a) {
         const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        server_.liveView().Answered(a.slot, a.code, a.milliseconds, now);
+        server_.liveView().Answered(a.slot, a.code, a.milliseconds(), now);
         queryLog_.Add({now, a.slot, a.address, a.code, settings::TipoOf(a.system),
-                       OutcomeText(a.outcome), a.milliseconds},
+                       OutcomeText(a.outcome), a.milliseconds()},
                       {a.grams, a.promotion});
         emit answered(a);
     });

@@ -2,6 +2,7 @@
 
 #include "console/ConsoleAccess.h"
 #include "platform/ProfileFile.h"
+#include "platform/ServerSocket.h"
 #include "search/WeighedCode.h"
 
 #include <vector>
@@ -9,11 +10,10 @@
 namespace servicechecks {
 namespace {
 
-constexpr int HighestPort = 65535;
-
-bool portIn(const std::string& text, int lowest) {
+// A port as the service takes it; with zeroMeansDefault, 0 too (the server's own port).
+bool portIn(const std::string& text, bool zeroMeansDefault) {
     const std::optional<int> port = parseProfileInteger(text);
-    return port && *port >= lowest && *port <= HighestPort;
+    return port && (ServerSocket::IsTcpPort(*port) || (zeroMeansDefault && *port == 0));
 }
 
 // The reader's value of an optional text key whose empty value takes the default.
@@ -29,20 +29,20 @@ std::optional<Refusal> FirstRefused(const SettingsFields& f) {
     // The terminals' port and, with the external search program chosen, its port: 0 or a
     // number past 65535 is no port, and the service would go on with its last good one. An
     // empty box is saved as the default port.
-    if (!f.edPorta.empty() && !portIn(f.edPorta, 1)) {
+    if (!f.edPorta.empty() && !portIn(f.edPorta, false)) {
         return Refusal{"edPorta", Rule::Port, {}};
     }
     if (f.cbSistemaPSQ == settings::TipoOf(settings::SearchSystem::Relay) &&
-        !f.edPSQ_Externa.empty() && !portIn(f.edPSQ_Externa, 1)) {
+        !f.edPSQ_Externa.empty() && !portIn(f.edPSQ_Externa, false)) {
         return Refusal{"edPSQ_Externa", Rule::Port, {}};
     }
     if (given(f.edRegistroDias) && parseProfileInteger(*f.edRegistroDias).value_or(0) <= 0) {
         return Refusal{"edRegistroDias", Rule::Days, {}};
     }
-    if (given(f.edRegistroPorta) && !portIn(*f.edRegistroPorta, 0)) {
+    if (given(f.edRegistroPorta) && !portIn(*f.edRegistroPorta, true)) {
         return Refusal{"edRegistroPorta", Rule::PortOrDefault, {}};
     }
-    if (given(f.edConsolePorta) && !portIn(*f.edConsolePorta, 1)) {
+    if (given(f.edConsolePorta) && !portIn(*f.edConsolePorta, false)) {
         return Refusal{"edConsolePorta", Rule::Port, {}};
     }
     if (f.edConsolePermitidos) {
